@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds kelbra three ways and runs the tests:
-#   1. optimised, warnings as errors: every test, the Pd and X11 suites included;
+#   1. optimised, warnings as errors: every test, the Pd and X11 suites and the
+#      deken and Debian packages (label "package") included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
 #      code into a sanitized process, the externals inside Pd included;
 #   3. ThreadSanitizer: the concurrency tests.
@@ -28,11 +29,12 @@ ctest --test-dir "$out/release" --output-on-failure -j 2 --timeout 900
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DKELBRA_SANITIZE=address,undefined -DKELBRA_BENCHMARKS=OFF
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE pd
+# The packages (label "package") are made and checked by the optimised pass.
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|package'
 # The externals' Pd suites preload the sanitizer runtimes into Pd themselves;
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -L pd -E '^kelbra_(demo|install)$'
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -L pd -LE package -E '^kelbra_(demo|install)$'
 
 
 echo "== ThreadSanitizer (concurrency tests)"
