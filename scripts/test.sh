@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds kelbra three ways and runs the tests:
 #   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites
-#      included;
+#      and the deken and Debian packages (label "package") included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
 #      code into a sanitized process, the externals inside Pd included;
 #   3. ThreadSanitizer: the concurrency tests.
@@ -29,13 +29,12 @@ ctest --test-dir "$out/release" --output-on-failure -j 2 --timeout 900
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DKELBRA_SANITIZE=address,undefined -DKELBRA_BENCHMARKS=OFF
-# The ardour suite loads kelbra.so into Debian's ardour, which is not
-# instrumented and cannot load it; the optimised pass covers it.
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|ardour'
+#   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites
+#      and the deken and Debian packages (label "package") included;
 # The externals' Pd suites preload the sanitizer runtimes into Pd themselves;
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -L pd -E '^kelbra_(demo|install)$'
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -L pd -LE package -E '^kelbra_(demo|install)$'
 
 
 echo "== ThreadSanitizer (concurrency tests)"

@@ -40,7 +40,7 @@ CLI::Validator numberIn(double lo, double hi, const std::string& what) {
 ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std::string& message) {
   CLI::App app{"kelbra-host: runs audio through the kelbra VST 2.4 plug-in at real-time pace, "
                "so a live Pd patch can process it without a DAW."};
-  app.set_version_flag("--version", "kelbra-host 1.0.0");
+  app.set_version_flag("--version", "kelbra-host " KELBRA_VERSION);
   app.add_option("--plugin", o.plugin, "The plug-in library (default: kelbra.so beside this program, "
                                        "in ../lib/vst or ~/.vst)");
   app.add_flag("--info", o.info, "Print the plug-in's identity and parameters, then stop");
@@ -86,7 +86,7 @@ ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std
     message = app.help();
     return ParseOutcome::done;
   } catch (const CLI::CallForVersion&) {
-    message = "kelbra-host 1.0.0\n";
+    message = "kelbra-host " KELBRA_VERSION "\n";
     return ParseOutcome::done;
   } catch (const CLI::ParseError& e) {
     std::string text = e.what();
