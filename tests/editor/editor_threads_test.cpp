@@ -27,7 +27,7 @@ TEST(EditorThreads, HostParameterChangesFromAnotherThreadShowAtTheUiThreadsIdle)
     record->setParameter(record, 0, 0.25f);
     record->setParameter(record, 1, 0.5f);
     record->setParameter(record, 2, 0.75f);
-    record->setParameter(record, 3, 1.0f);
+    record->setParameter(record, 3, 0.2f);  // 512 frames
     done = true;
   });
   int idles = 0;
