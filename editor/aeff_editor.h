@@ -37,6 +37,10 @@ class AEffEditor {
   virtual void setParameter(int, float) {}
   // Puts a connection result on the status line while the window is open.
   virtual void showStatus(const char*) {}
+  // Tells the editor that the instance's identifier was set (by the editor, a
+  // program selection or a loaded chunk), so an open identifier field can show
+  // it. Any non-audio thread; implementations only mark it.
+  virtual void identifierChanged() {}
 
  protected:
   AudioEffect* effect;

@@ -34,6 +34,12 @@ void keptIdentifier(Kelbra* plugin, char* buffer) {
   buffer[length] = 0;
 }
 
+// The menu's entry index for the instance's latency (a host value).
+float menuValueFor(Kelbra* plugin) {
+  const float hostValue = plugin ? plugin->getParameter(kParamLatency) : 0.0f;
+  return latencyStoredIndex(latencyChoiceFromHostValue(hostValue).value_or(0));
+}
+
 // Adds a created control to the frame; a control that could not be made
 // stays null and is skipped from here on.
 template <typename T>
@@ -50,7 +56,10 @@ void formatPercent(float value, char* text) {
     std::snprintf(text, 256, "NaN");
     return;
   }
-  const auto percent = truncateToInt32(value * 100.0f + 0.5f);
+  // In double, value x 100 + 0.5 is exact wherever the result fits an int32,
+  // so only the written cut happens: in float the sum would round first, and
+  // a value stored just below a half percent (0.285f) would show one more.
+  const auto percent = truncateToInt32(static_cast<double>(value) * 100.0 + 0.5);
   if (percent) {
     std::snprintf(text, 256, "%d", static_cast<int>(*percent));
   } else {
@@ -86,6 +95,7 @@ bool Editor::open(void* parent) {
   keptIdentifier(plugin, identifier);
   // Changes recorded while closed are already in the values read below.
   pendingParameters.store(0, std::memory_order_relaxed);
+  pendingIdentifier.store(false, std::memory_order_relaxed);
 
   idEdit = place(newFrame, new (std::nothrow) CTextEdit(CRect(50, 25, 150, 45), this, kTagIdentifier, identifier));
   if (idEdit) {
@@ -124,7 +134,7 @@ bool Editor::open(void* parent) {
     bufferMenu->setBackColor(kColorWhite);
     bufferMenu->setTextAlign(kAlignCenter);
     for (const char* entry : kBufferEntries) bufferMenu->addEntry(entry);
-    bufferMenu->setValue(plugin ? plugin->getParameter(kParamLatency) : 0.0f);
+    bufferMenu->setValue(menuValueFor(plugin));
   }
   place(newFrame, bufferMenu);
 
@@ -181,6 +191,8 @@ void Editor::setParameter(int index, float) {
     pendingParameters.fetch_or(1u << static_cast<unsigned>(index), std::memory_order_release);
 }
 
+void Editor::identifierChanged() { pendingIdentifier.store(true, std::memory_order_release); }
+
 void Editor::showStatus(const char* text) {
   std::lock_guard lock(statusMutex);
   if (!acceptsStatus) return;  // no status line while closed
@@ -192,6 +204,12 @@ void Editor::applyPendingChanges() {
   const std::uint32_t changed = pendingParameters.exchange(0, std::memory_order_acquire);
   for (int index = kParamSend; index <= kParamLatency; ++index) {
     if (changed & (1u << static_cast<unsigned>(index))) showParameter(index);
+  }
+  // An open field holds what the user is typing; it follows once it closes.
+  if (idEdit && !idEdit->isEditing() && pendingIdentifier.exchange(false, std::memory_order_acquire)) {
+    char identifier[kIdentifierBytes];
+    keptIdentifier(plugin, identifier);
+    idEdit->setText(identifier);
   }
   std::string status;
   {
@@ -218,7 +236,8 @@ void Editor::showParameter(int index) {
   }
   // A display whose value differs from the one it drew redraws at the next
   // idle; the menu marks itself.
-  if (control) control->setValue(plugin->getParameter(index));
+  if (!control) return;
+  control->setValue(index == kParamLatency ? menuValueFor(plugin) : plugin->getParameter(index));
 }
 
 void Editor::valueChanged(CDrawContext*, CControl* control) {
@@ -227,8 +246,15 @@ void Editor::valueChanged(CDrawContext*, CControl* control) {
   switch (tag) {
     case kParamSend:
     case kParamReceive:
-    case kParamDry:
-    case kParamLatency: plugin->automateParameter(tag, control->getValue()); break;
+    case kParamDry: plugin->automateParameter(tag, control->getValue()); break;
+    case kParamLatency: {
+      // The host sees the parameter's own 0..1 value, and gets it back from
+      // its automation lane as it was sent.
+      const auto choice = latencyChoiceFromStoredIndex(control->getValue());
+      if (!choice) return;
+      plugin->automateParameter(tag, latencyHostValue(*choice));
+      break;
+    }
     case kTagIdentifier: commitIdentifier(); break;
     case kParamResync: plugin->setParameter(kParamResync, control->getValue()); break;
     default: return;

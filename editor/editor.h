@@ -5,10 +5,13 @@
 // in the controls.
 //
 // Threads: everything runs on the host's UI thread except setParameter, which
-// may come from any thread (the audio thread included), and showStatus, which
-// follows whatever thread connects. Both only record the change; idle applies
-// it to the controls on the UI thread before the frame redraws, so no control
-// is touched from two threads.
+// may come from any thread (the audio thread included), and showStatus and
+// identifierChanged, which follow whatever thread connects. They only record
+// the change; idle applies it to the controls on the UI thread before the
+// frame redraws, so no control is touched from two threads.
+//
+// The buffer menu's value is the choice index 0..5; towards the instance and
+// the host it speaks the latency parameter's host value (index / 5).
 #pragma once
 
 #include <atomic>
@@ -42,6 +45,8 @@ class Editor : public AEffGUIEditor, public toolkit::CControlListener {
   void setParameter(int index, float value) override;
   // Not for the audio thread: takes a short lock to hand the text over.
   void showStatus(const char* text) override;
+  // Real-time safe: sets a flag, nothing else.
+  void identifierChanged() override;
 
   void valueChanged(toolkit::CDrawContext* context, toolkit::CControl* control) override;
 
@@ -73,12 +78,15 @@ class Editor : public AEffGUIEditor, public toolkit::CControlListener {
 
   // One bit per parameter index 0 to 3 whose display is out of date.
   std::atomic<std::uint32_t> pendingParameters{0};
+  // The identifier field is out of date.
+  std::atomic<bool> pendingIdentifier{false};
   std::mutex statusMutex;
   std::string pendingStatus;   // guarded by statusMutex
   bool statusPending = false;  // guarded by statusMutex
   bool acceptsStatus = false;  // guarded by statusMutex: a status line exists
 };
 
-// The displays' text: value x 100 rounded to the nearest integer ("%d");
-// "NaN" or "Huge!" when there is no such integer. text holds 256 bytes.
+// The displays' text: value x 100 + 0.5 with the fraction cut off ("%d"),
+// computed exactly; "NaN" or "Huge!" when there is no such integer. text
+// holds 256 bytes.
 void formatPercent(float value, char* text);

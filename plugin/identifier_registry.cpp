@@ -11,8 +11,9 @@ void IdentifierRegistry::instanceCreated() {
   ++instanceCount_;
 }
 
-void IdentifierRegistry::instanceDestroyed() {
+void IdentifierRegistry::instanceDestroyed(const std::string& id) {
   std::lock_guard lock(mutex_);
+  if (!id.empty()) ids_.erase(id);
   --instanceCount_;
 }
 

@@ -28,7 +28,9 @@ class IdentifierRegistry {
 
   // The first instance of a process starts from an empty registry.
   void instanceCreated();
-  void instanceDestroyed();
+  // Removes the instance's identifier (none when empty) and counts it out, in
+  // one step: no instance created meanwhile sees the count without the entry.
+  void instanceDestroyed(const std::string& id);
   int instanceCount();
 
  private:

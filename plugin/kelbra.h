@@ -5,9 +5,16 @@
 //  - processReplacing: the host's audio thread. Real-time safe: no allocation,
 //    lock or system call; reaches the channel only through the ChannelGate.
 //  - setParameter / getParameter: any thread (the audio thread included);
-//    members are atomics, the latency and resync paths are real-time safe.
-//  - setConnectionId, setProgram, destruction: a non-audio thread. They may
-//    wait for one processing call to leave the channel before unmapping it.
+//    real-time safe: members and the record's values are atomics, the latency
+//    and resync paths take no lock.
+//  - setConnectionId, setProgram, setChunk, getChunk, the program name and
+//    destruction: non-audio threads, any of them at once. They may wait for
+//    one processing call to leave the channel before unmapping it, and take
+//    short locks around the identifier and the record's texts.
+//
+// The latency parameter is the choice index / 5 at the host boundary
+// (setParameter, getParameter, the editor's automation) and the index itself
+// in the program record and the chunk; plugin/parameters.h converts.
 #pragma once
 
 #include <atomic>
@@ -17,7 +24,8 @@
 
 #include "plugin/audio_effect_x.h"
 #include "plugin/channel_gate.h"
-#include "plugin/program_record.h"
+#include "plugin/parameters.h"
+#include "plugin/program_store.h"
 #include "platform/shared_memory.h"
 
 class Kelbra : public AudioEffectX {
@@ -43,6 +51,8 @@ class Kelbra : public AudioEffectX {
   bool getEffectName(char* text) override;
   bool getVendorString(char* text) override;
   bool getProductString(char* text) override;
+  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, char* text) override;
+  std::int32_t shellGetNextPlugin(char* text) override;
   std::int32_t getVendorVersion() override { return 1000; }
   std::int32_t canDo(char*) override { return -1; }
 
@@ -52,27 +62,37 @@ class Kelbra : public AudioEffectX {
   std::string connectionId();
   void resyncChannel() noexcept;
   bool isConnected() const noexcept { return channelBase.isPublished(); }
-  std::int32_t latencyInFrames() const noexcept { return latencyFrames.load(std::memory_order_relaxed); }
+  // Real-time safe.
+  std::int32_t latencyInFrames() const noexcept {
+    return latencyChoiceFrames(latencyChoice.load(std::memory_order_relaxed));
+  }
 
  private:
+  // setConnectionId under connectionMutex.
+  void connect(const char* text);
   void storeConnectionId(std::string_view text);
   bool openChannel();
   bool mapChannel();
   void showStatus(const char* text);
+  // The record's four values through setParameter (the latency from its
+  // stored index), then its identifier, when it has one.
+  void applyProgram();
   // Waits out processing, optionally resets the counters, zeroes the samples,
   // unmaps and closes.
   void releaseChannel(bool resetCounters);
-  ProgramRecord& currentProgram() { return programs[static_cast<std::size_t>(curProgram)]; }
+  ProgramStore& currentProgram() { return programs[static_cast<std::size_t>(curProgram)]; }
 
   std::atomic<float> sendGain{0.0f};
   std::atomic<float> receiveGain{0.0f};
   std::atomic<float> dryGain{0.0f};
-  std::atomic<float> latencyChoice{0.0f};
-  std::atomic<std::int32_t> latencyFrames{0};
+  // The buffer choice 0..5; the frames follow from it, so the two can never
+  // disagree.
+  std::atomic<std::int32_t> latencyChoice{0};
   platform::SharedMemory mapping;
   ChannelGate channelBase;
-  std::string connectionId_;
-  std::unique_ptr<ProgramRecord[]> programs;
+  std::string connectionId_;        // under connectionMutex
+  bool identifierRegistered = false;  // under connectionMutex: connectionId_ is ours in the registry
+  std::unique_ptr<ProgramStore[]> programs;
   // Serialises connecting and disconnecting; processing never takes it.
   std::mutex connectionMutex;
 };

@@ -8,10 +8,21 @@
 
 void Kelbra::setConnectionId(const char* text) {
   if (!text) text = "";
-  std::lock_guard conn(connectionMutex);
+  {
+    std::lock_guard conn(connectionMutex);
+    connect(text);
+  }
+  // The field of an open editor follows at its next idle, whoever connected.
+  if (editor) editor->identifierChanged();
+}
+
+void Kelbra::connect(const char* text) {
   releaseChannel(/*resetCounters=*/false);
   auto registry = IdentifierRegistry::instance().access();
-  registry.erase(connectionId_);
+  // Only an entry this instance made is removed: an identifier it kept after
+  // a failed creation may be another instance's entry by now.
+  if (identifierRegistered) registry.erase(connectionId_);
+  identifierRegistered = false;
   // The registry holds identifiers as they are kept (32 characters), so the
   // check compares the kept form: two texts that share their first 32
   // characters would otherwise end up on one channel inside one process.
@@ -26,6 +37,7 @@ void Kelbra::setConnectionId(const char* text) {
   if (openChannel()) {
     mapChannel();
     registry.insert(connectionId_);  // registered even when mapping failed
+    identifierRegistered = true;
   }
 }
 
@@ -35,13 +47,10 @@ std::string Kelbra::connectionId() {
 }
 
 void Kelbra::storeConnectionId(std::string_view text) {
-  const std::string_view kept = text.substr(0, kIdentifierChars);
-  connectionId_.assign(kept);
-  // `text` may be this very field (a program being selected): the std::string
-  // above already holds the copy.
-  char* field = currentProgram().identifier;
-  std::memset(field, 0, kIdentifierChars + 1);
-  std::memcpy(field, connectionId_.data(), connectionId_.size());
+  // `text` may come from the record itself (a program being selected); the
+  // record hands out copies, so nothing here aliases it.
+  connectionId_.assign(text.substr(0, kIdentifierChars));
+  currentProgram().storeIdentifier(connectionId_);
 }
 
 bool Kelbra::openChannel() {
@@ -65,7 +74,7 @@ bool Kelbra::mapChannel() {
     return false;
   }
   channel::ChannelLayout* layout = channel::layoutAt(base);
-  const std::int32_t latency = latencyFrames.load(std::memory_order_relaxed);
+  const std::int32_t latency = latencyInFrames();
   channel::storeLatency(layout->sendHeader.latency, latency);
   channel::storeLatency(layout->receiveHeader.latency, latency);
   channel::resetCounters(layout->sendHeader);

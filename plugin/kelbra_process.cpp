@@ -33,7 +33,7 @@ void Kelbra::processReplacing(float** inputs, float** outputs, std::int32_t fram
   float* sendRing = layout->sendRing;
   const float* receiveRing = layout->receiveRing;
   std::uint32_t sendPos = channel::writerPosition(channel::loadWord(layout->sendHeader.writeCount),
-                                                  latencyFrames.load(std::memory_order_relaxed));
+                                                  latencyInFrames());
   std::uint32_t receivePos = channel::ringPosition(channel::loadWord(layout->receiveHeader.readCount));
   // Runs of frames up to the nearer ring end; one comparison per run handles
   // the wrap, so the frame loop itself has no branch and vectorises.
@@ -72,7 +72,7 @@ void Kelbra::resyncChannel() noexcept {
   channel::ChannelLayout* layout = channel::layoutAt(base);
   channel::resetCounters(layout->sendHeader);
   channel::resetCounters(layout->receiveHeader);
-  const std::int32_t latency = latencyFrames.load(std::memory_order_relaxed);
+  const std::int32_t latency = latencyInFrames();
   channel::storeLatency(layout->sendHeader.latency, latency);
   channel::storeLatency(layout->receiveHeader.latency, latency);
   channelBase.leave();

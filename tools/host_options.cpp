@@ -1,6 +1,8 @@
 // Command-line parsing with CLI11.
 #include "tools/host_options.h"
 
+#include "plugin/parameters.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -8,12 +10,10 @@
 
 namespace kelbrahost {
 
-int latencyIndexFor(int frames) {
-  static constexpr int kChoices[] = {256, 512, 1024, 2048, 4096, 8192};
-  for (int i = 0; i < 6; ++i) {
-    if (kChoices[i] == frames) return i;
-  }
-  return -1;
+std::optional<float> latencyParameterFor(int frames) {
+  const std::optional<std::int32_t> choice = latencyChoiceFromFrames(frames);
+  if (!choice) return std::nullopt;
+  return latencyHostValue(*choice);
 }
 
 namespace {

@@ -33,7 +33,8 @@ enum class ParseOutcome { run, done, failed };
 // `failed` with one line in `message` (exit 2).
 ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& options, std::string& message);
 
-// The latency parameter's value for a frame count (its index 0..5), or -1.
-int latencyIndexFor(int frames);
+// The latency parameter's host value for a frame count (0, 0.2, ... 1.0 for
+// 256 ... 8192), or nothing when the count is not one of the six choices.
+std::optional<float> latencyParameterFor(int frames);
 
 }  // namespace kelbrahost

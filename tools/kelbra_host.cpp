@@ -236,7 +236,9 @@ int run(const HostOptions& o) {
   if (o.receive) instance.setParameter(1, *o.receive);
   const std::optional<float> dry = o.roundTrip ? std::optional<float>(0.0f) : o.dry;
   if (dry) instance.setParameter(2, *dry);
-  if (o.latencyFrames) instance.setParameter(3, static_cast<float>(latencyIndexFor(*o.latencyFrames)));
+  if (o.latencyFrames) {
+    if (const std::optional<float> latency = latencyParameterFor(*o.latencyFrames)) instance.setParameter(3, *latency);
+  }
 
   char header[640];
   std::snprintf(header, sizeof header,

@@ -5,13 +5,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "editor/cvalue_text.h"
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
 #include "plugin/parameters.h"
+#include "plugin/program_record.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/plugin/exact_percent.h"
 #include "tests/editor/picture_files.h"
 #include "tests/editor/png_file.h"
 #include "toolkit/button_state.h"
@@ -211,8 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                       HostChange{"sendRoundsHalfUp", kParamSend, 0.555f, "56"},
                       HostChange{"dryZero", kParamDry, 0.0f, "0"},
                       HostChange{"bufferFirst", kParamLatency, 0.0f, "256"},
-                      HostChange{"bufferFractionCut", kParamLatency, 5.9f, "8192"},
-                      HostChange{"bufferOutOfRangeIgnored", kParamLatency, 7.0f, nullptr}),
+                      HostChange{"bufferSecond", kParamLatency, 0.2f, "512"},
+                      HostChange{"bufferNearest", kParamLatency, 0.75f, "4096"},
+                      HostChange{"bufferLast", kParamLatency, 1.0f, "8192"},
+                      HostChange{"bufferClampedAbove", kParamLatency, 7.0f, "8192"},
+                      HostChange{"bufferNaNKeepsTheChoice", kParamLatency, std::numeric_limits<float>::quiet_NaN(),
+                                 nullptr}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 struct PercentCase {
@@ -232,10 +239,29 @@ TEST_P(FormatPercent, RoundsTheHundredfoldHalfUpAndNeverFails) {
 INSTANTIATE_TEST_SUITE_P(Cases, FormatPercent,
                          ::testing::Values(PercentCase{1.0f, "100"}, PercentCase{0.555f, "56"}, PercentCase{0.0f, "0"},
                                            PercentCase{0.25f, "25"}, PercentCase{0.004f, "0"},
+                                           // stored just below a half percent: no rounding up
+                                           PercentCase{0.005f, "0"}, PercentCase{0.285f, "28"},
+                                           PercentCase{0.015f, "1"}, PercentCase{0.025f, "3"},
                                            PercentCase{-0.25f, "-24"}, PercentCase{3.0f, "300"},
                                            PercentCase{std::numeric_limits<float>::quiet_NaN(), "NaN"},
                                            PercentCase{std::numeric_limits<float>::infinity(), "Huge!"},
                                            PercentCase{-1e30f, "Huge!"}));
+
+TEST(FormatPercentTable, EveryThousandthUpToTwoShowsItsExactHalfUpCut) {
+  int belowHalf = 0;
+  for (int k = 0; k <= 2000; ++k) {
+    for (const float value : {static_cast<float>(k) / 1000.0f, -static_cast<float>(k) / 1000.0f}) {
+      char text[256];
+      formatPercent(value, text);
+      const auto exact = testing_support::exactRoundedPercent(value);
+      ASSERT_TRUE(exact.has_value());
+      EXPECT_EQ(std::string(text), std::to_string(*exact)) << "value " << value << " (k = " << k << ")";
+    }
+    // Thousandths ending in 5 that lie below the half percent they stand for.
+    if (k % 10 == 5 && *testing_support::exactRoundedPercent(static_cast<float>(k) / 1000.0f) == k / 10) ++belowHalf;
+  }
+  EXPECT_GT(belowHalf, 40) << "the table has cases a float computation gets wrong";
+}
 
 TEST_F(EditorTest, ChangesWhileClosedDoNothingAndTheNextOpeningShowsTheCurrentValues) {
   openEditor();
@@ -283,6 +309,60 @@ TEST_F(EditorTest, ChoosingAnEntryOfTheBufferMenuSetsTheLatencyAndTellsTheHost) 
   EXPECT_EQ(plugin->latencyInFrames(), 256);
   editor->idle();
   EXPECT_EQ(menuText(editor->getBufferMenu()), "256");
+}
+
+TEST_F(EditorTest, EveryBufferChoiceSurvivesTheHostsAutomationRoundTrip) {
+  openEditor();
+  const char* entries[] = {"256", "512", "1024", "2048", "4096", "8192"};
+  for (int choice = 0; choice < 6; ++choice) {
+    hostCalls().clear();
+    widgets.choose = entries[choice];
+    press(CPoint(30, 109), {});
+    const auto automated = callsOf(vst::audioMasterAutomate);
+    ASSERT_EQ(automated.size(), 1u) << entries[choice];
+    EXPECT_EQ(automated[0].index, kParamLatency);
+    EXPECT_EQ(automated[0].opt, static_cast<float>(choice) / 5.0f) << "the normalised value, not the index";
+    EXPECT_EQ(plugin->getParameter(kParamLatency), automated[0].opt);
+    // The host plays its automation lane back: another value first, then the
+    // recorded one, as it would on the next pass of the song.
+    vst::AEffect* record = plugin->getEffectRecord();
+    record->setParameter(record, kParamLatency, choice == 0 ? 1.0f : 0.0f);
+    editor->idle();
+    record->setParameter(record, kParamLatency, automated[0].opt);
+    EXPECT_EQ(plugin->latencyInFrames(), 256 << choice) << entries[choice];
+    editor->idle();
+    EXPECT_EQ(menuText(editor->getBufferMenu()), entries[choice]);
+  }
+}
+
+TEST_F(EditorTest, ALoadedChunkShowsItsIdentifierAndValuesAtTheNextIdle) {
+  openEditor();
+  const std::string id = uniqueIdentifier("editor-chunk");
+  ProgramRecord record = makeDefaultProgram();
+  std::memcpy(record.identifier, id.data(), id.size());
+  record.send = 0.29f;
+  record.latency = 4.0f;  // 4096 frames
+  vst::AEffect* effect = plugin->getEffectRecord();
+  ASSERT_EQ(effect->dispatcher(effect, vst::effSetChunk, 0, 80, &record, 0.0f), 1);
+  EXPECT_TRUE(plugin->isConnected());
+  EXPECT_EQ(fieldText(editor->getIdEdit()), "") << "nothing is drawn before the idle";
+  effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(fieldText(editor->getIdEdit()), id);
+  EXPECT_EQ(displayText(editor->getSendDisplay()), "29");
+  EXPECT_EQ(menuText(editor->getBufferMenu()), "4096");
+  EXPECT_EQ(labelText(editor->getStatusLine()), "All succeeded");
+  // A later program selection: the same picture.
+  effect->dispatcher(effect, vst::effSetProgram, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(fieldText(editor->getIdEdit()), id);
+  EXPECT_EQ(menuText(editor->getBufferMenu()), "4096");
+  // An empty identifier in a chunk keeps the connection and the field.
+  record = makeDefaultProgram();
+  ASSERT_EQ(effect->dispatcher(effect, vst::effSetChunk, 0, 80, &record, 0.0f), 1);
+  effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(fieldText(editor->getIdEdit()), id);
+  EXPECT_TRUE(plugin->isConnected());
+  EXPECT_EQ(menuText(editor->getBufferMenu()), "2048");
 }
 
 TEST_F(EditorTest, HoldingTheResyncButtonReportsEveryChangeOfWhereThePointerIs) {

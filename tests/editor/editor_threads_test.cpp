@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "editor/cvalue_text.h"
 #include "tests/editor/editor_fixture.h"
 #include "toolkit/controls/coption_menu.h"
+#include "toolkit/controls/ctext_edit.h"
 #include "toolkit/controls/ctext_label.h"
 
 namespace editor_test {
@@ -27,7 +29,7 @@ TEST(EditorThreads, HostParameterChangesFromAnotherThreadShowAtTheUiThreadsIdle)
     record->setParameter(record, 0, 0.25f);
     record->setParameter(record, 1, 0.5f);
     record->setParameter(record, 2, 0.75f);
-    record->setParameter(record, 3, 1.0f);
+    record->setParameter(record, 3, 0.2f);  // 512 frames
     done = true;
   });
   int idles = 0;
@@ -69,6 +71,44 @@ TEST(EditorThreads, StatusReportsFromAnotherThreadMeetOpeningAndClosingSafely) {
   reporter.join();
   editor->idle();
   EXPECT_STREQ(editor->getStatusLine()->getText(), "Invalid ID");
+  editor->close();
+}
+
+TEST(EditorThreads, ChunksRestoredOnAnotherThreadShowTheirIdentifierAtTheUiThreadsIdle) {
+  Kelbra plugin(recordingHost);
+  auto* editor = dynamic_cast<Editor*>(plugin.getEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->open(nullptr));
+  paintAll(*editor);
+  const std::string ids[] = {uniqueIdentifier("editor-chunk-a"), uniqueIdentifier("editor-chunk-b")};
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    vst::AEffect* record = plugin.getEffectRecord();
+    for (int i = 0; i < 400; ++i) {
+      ProgramRecord chunk = makeDefaultProgram();
+      const std::string& id = ids[i % 2];
+      std::memcpy(chunk.identifier, id.data(), id.size());
+      chunk.send = i % 2 ? 0.5f : 0.25f;
+      chunk.latency = static_cast<float>(i % 6);
+      record->dispatcher(record, vst::effSetChunk, 0, 80, &chunk, 0.0f);
+      void* data = nullptr;
+      record->dispatcher(record, vst::effGetChunk, 0, 0, &data, 0.0f);
+    }
+    done = true;
+  });
+  int idles = 0;
+  while (!done.load()) {
+    editor->idle();
+    if (++idles % 16 == 0) paintAll(*editor);
+  }
+  host.join();
+  editor->idle();
+  char field[toolkit::kTextBufferSize] = {};
+  editor->getIdEdit()->getText(field);
+  EXPECT_EQ(std::string(field), ids[1]);
+  EXPECT_EQ(displayText(editor->getSendDisplay()), "50");
+  EXPECT_EQ(editor->getBufferMenu()->getCurrent(), 399 % 6);
+  EXPECT_STREQ(editor->getStatusLine()->getText(), "All succeeded");
   editor->close();
 }
 

@@ -213,7 +213,7 @@ TEST_F(EditorInXvfb, FortyTypedCharactersComeBackAsTheirFirst32) {
 TEST_F(EditorInXvfb, ChoosingTheFirstBufferEntrySetsTheLatencyAndTellsTheHost) {
   const std::string id = uniqueId("xvfb-buffer");
   // Connected as a restored project would be, so the ring headers show the
-  // latency; the field keeps what it showed at opening.
+  // latency; the field shows the restored identifier from the next idle on.
   editor->instance.restoreIdentifier(id);
   platform::SharedMemory channel;
   ASSERT_TRUE(platform::SharedMemory::openExisting(id, channel::kChannelBytes, channel));
@@ -244,12 +244,12 @@ TEST_F(EditorInXvfb, ChoosingTheFirstBufferEntrySetsTheLatencyAndTellsTheHost) {
   });
   person.join();
   ASSERT_TRUE(chosen.load()) << "no popup menu appeared";
-  EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = "", .status = "All succeeded", .latency = 0.0f}),
+  EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = id, .status = "All succeeded", .latencyChoice = 0}),
                                      "buffer-256"));
   const auto automated = calls(vst::audioMasterAutomate);
   ASSERT_EQ(automated.size(), 1u);
   EXPECT_EQ(automated[0].index, 3);
-  EXPECT_EQ(automated[0].opt, 0.0f);
+  EXPECT_EQ(automated[0].opt, 0.0f) << "the host value of the first choice";
   EXPECT_EQ(editor->instance.getParameter(3), 0.0f);
   EXPECT_EQ(layout->sendHeader.latency, 256);
   EXPECT_EQ(layout->receiveHeader.latency, 256);
@@ -352,8 +352,8 @@ TEST_F(EditorInXvfb, HoldingResyncDraggingOutAndBackResynchronisesTwice) {
   EXPECT_EQ(begins[0].index, 6);
   EXPECT_EQ(ends[0].index, 6);
   // Released: the grey face again (0), and nothing else changed. (The field
-  // shows the identifier of the last opening or commit, not a restored one.)
-  EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = "", .status = "All succeeded"}), "released"));
+  // shows the restored identifier.)
+  EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = id, .status = "All succeeded"}), "released"));
 }
 
 TEST_F(EditorInXvfb, ClosingAndReopeningShowsAnEmptyStatusLineAndTheIdentifier) {

@@ -1,5 +1,6 @@
 #include "tests/editor/reference_editor.h"
 
+#include "plugin/parameters.h"
 #include "tests/editor/editor_fixture.h"
 #include "toolkit/controls/ctext_edit.h"
 
@@ -10,7 +11,7 @@ Image expectedEditor(const EditorState& state) {
   plugin.setParameter(0, state.send);
   plugin.setParameter(1, state.receive);
   plugin.setParameter(2, state.dry);
-  plugin.setParameter(3, state.latency);
+  plugin.setParameter(3, latencyHostValue(state.latencyChoice));
   auto* editor = dynamic_cast<Editor*>(plugin.getEditor());
   if (!editor || !editor->open(nullptr)) return {};
   // Shown as typed text and a status report, without connecting anything.

@@ -15,7 +15,7 @@ struct EditorState {
   float send = 1.0f;
   float receive = 1.0f;
   float dry = 1.0f;
-  float latency = 3.0f;  // the buffer choice index
+  int latencyChoice = 3;  // the buffer choice index 0..5 (3: 2048 frames)
 };
 
 Image expectedEditor(const EditorState& state);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/parameters.h"
 #include "plugin/vst2_abi.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/externals/round_trip.h"
@@ -115,7 +116,7 @@ TEST_F(EndToEnd, RoundTripThroughPdAndBack) {
   fx.setParameter(0, kSend);
   fx.setParameter(1, kReceive);
   fx.setParameter(2, kDry);
-  fx.setParameter(3, 2.0f);  // 1024 frames
+  fx.setParameter(3, latencyHostValue(*latencyChoiceFromFrames(static_cast<std::int32_t>(kLatency))));
   fx.restoreIdentifier(id);
   fx.dispatch(vst::effMainsChanged, 0, 1);
   ASSERT_TRUE(channelObjectExists(id)) << "the plug-in did not take the identifier";

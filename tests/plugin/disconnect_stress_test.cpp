@@ -35,7 +35,7 @@ TEST(DisconnectStress, ProcessingNeverTouchesAReleasedChannel) {
   });
   std::thread automation([&] {
     for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
-      plugin.setParameter(kParamLatency, static_cast<float>(i % 6));
+      plugin.setParameter(kParamLatency, latencyHostValue(i % 6));
       plugin.setParameter(kParamResync, 1.0f);
       plugin.setParameter(kParamSend, 0.5f);
       std::this_thread::yield();

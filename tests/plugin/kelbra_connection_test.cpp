@@ -35,7 +35,7 @@ struct Instance {
 TEST(Connection, ConnectsMapsAndRestartsTheRings) {
   const std::string id = uniqueId("connect");
   Instance a;
-  a.plugin->setParameter(kParamLatency, 4.0f);
+  a.plugin->setParameter(kParamLatency, 0.8f);  // 4096
   a.plugin->setConnectionId(id.c_str());
   EXPECT_EQ(a.lastStatus(), "All succeeded");
   EXPECT_TRUE(a.plugin->isConnected());
@@ -150,7 +150,7 @@ TEST(Connection, JoinsAChannelThatAPdObjectStillHolds) {
 TEST(Connection, DestructionClearsCountersAndSamplesForPdObjectsStillAttached) {
   const std::string id = uniqueId("destroy");
   auto a = std::make_unique<Instance>();
-  a->plugin->setParameter(kParamLatency, 5.0f);
+  a->plugin->setParameter(kParamLatency, 1.0f);  // 8192
   a->plugin->setConnectionId(id.c_str());
   ChannelProbe probe(id);
   ASSERT_TRUE(probe.ok());
@@ -175,20 +175,28 @@ TEST(Connection, WithoutAnOpenEditorNothingIsShown) {
   EXPECT_TRUE(plugin.isConnected());
 }
 
-TEST(Connection, ProgramSelectionReconnectsToTheRecordsIdentifier) {
+TEST(Connection, AcceptedChunkAndProgramSelectionConnectToTheRecordsIdentifier) {
   const std::string id = uniqueId("program");
   Instance a;
   ProgramRecord record = makeDefaultProgram();
   std::memcpy(record.identifier, id.data(), id.size());
   ASSERT_EQ(a.plugin->setChunk(&record, 80, false), 1);
-  EXPECT_FALSE(a.plugin->isConnected());
+  EXPECT_TRUE(a.plugin->isConnected()) << "the chunk alone connects";
+  EXPECT_EQ(a.plugin->connectionId(), id);
+  EXPECT_EQ(a.lastStatus(), "All succeeded");
+  ChannelProbe probe(id);
+  ASSERT_TRUE(probe.ok());
+  channel::storeWord(probe->sendHeader.writeCount, 99);
   a.plugin->setProgram(0);
   EXPECT_TRUE(a.plugin->isConnected());
-  EXPECT_EQ(a.plugin->connectionId(), id);
+  EXPECT_EQ(probe->sendHeader.writeCount, 0u) << "selecting the program reconnects as well";
 
-  // An empty identifier in a later chunk keeps the connection.
+  // An empty identifier in a later chunk keeps the connection, now and at the
+  // next selection.
   record = makeDefaultProgram();
   ASSERT_EQ(a.plugin->setChunk(&record, 80, false), 1);
+  EXPECT_TRUE(a.plugin->isConnected());
+  EXPECT_EQ(a.plugin->connectionId(), id);
   a.plugin->setProgram(0);
   EXPECT_TRUE(a.plugin->isConnected());
 }
@@ -201,7 +209,6 @@ TEST(Connection, ChunkIdentifierWithoutTerminatorIsReadAs32Characters) {
   std::memcpy(record.identifier, base.data(), base.size());
   std::memset(record.name, 'n', sizeof record.name);
   ASSERT_EQ(a.plugin->setChunk(&record, 80, false), 1);
-  a.plugin->setProgram(0);
   EXPECT_EQ(a.plugin->connectionId().size(), 32u);
   EXPECT_EQ(a.lastStatus(), "All succeeded");
   char name[64];
@@ -226,6 +233,14 @@ TEST(Connection, FailureToCreateTheChannelIsReportedAndLeavesNoRegistration) {
   EXPECT_EQ(a.plugin->connectionId(), id) << "the identifier is kept, unregistered";
   b.plugin->setConnectionId(id.c_str());
   EXPECT_EQ(b.lastStatus(), "All succeeded");
+  // The identifier a kept without registering it is b's entry now: a leaving
+  // it, for another identifier or for good, must not take b's entry along.
+  a.plugin->setConnectionId((id + "-next").c_str());
+  a.plugin.reset();
+  Instance c;
+  c.plugin->setConnectionId(id.c_str());
+  EXPECT_EQ(c.lastStatus(), "Invalid ID") << "b still holds it";
+  EXPECT_TRUE(b.plugin->isConnected());
 }
 
 }  // namespace

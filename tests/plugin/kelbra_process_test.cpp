@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -185,7 +186,7 @@ TEST_F(Connected, MainsOnAndResyncRestartBothRingsWithTheCurrentLatency) {
     if (request < 0) {
       plugin->mainsOn();
     } else {
-      plugin->setParameter(kParamLatency, 2.0f);
+      plugin->setParameter(kParamLatency, 0.4f);  // 1024
     }
     EXPECT_EQ(ch().sendHeader.writeCount, 0u);
     EXPECT_EQ(ch().sendHeader.readCount, 0u);
@@ -201,10 +202,10 @@ TEST_F(Connected, MainsOnAndResyncRestartBothRingsWithTheCurrentLatency) {
 TEST_F(Connected, EveryLatencySettingResyncsEvenWithoutAChange) {
   Block block(10);
   block.run(*plugin, 10);
-  plugin->setParameter(kParamLatency, 3.0f);
+  plugin->setParameter(kParamLatency, 0.6f);  // 2048, as before
   EXPECT_EQ(ch().sendHeader.writeCount, 0u);
   block.run(*plugin, 10);
-  plugin->setParameter(kParamLatency, 9.0f);  // out of range: frames stay
+  plugin->setParameter(kParamLatency, std::numeric_limits<float>::quiet_NaN());  // keeps the choice
   EXPECT_EQ(ch().sendHeader.writeCount, 0u);
   EXPECT_EQ(ch().sendHeader.latency, 2048);
 }

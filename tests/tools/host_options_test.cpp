@@ -74,12 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--sample-rate", "0"}, "--sample-rate"}, Refusal{{"--block-size", "4"}, "--block-size"},
                       Refusal{{"--id"}, "--id"}, Refusal{{"stray"}, "stray"}));
 
-TEST(LatencyIndex, MatchesTheBufferChoices) {
+TEST(LatencyParameter, IsTheChoiceIndexOverFiveForEachBufferChoice) {
   const int frames[] = {256, 512, 1024, 2048, 4096, 8192};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(latencyIndexFor(frames[i]), i);
-  EXPECT_EQ(latencyIndexFor(0), -1);
-  EXPECT_EQ(latencyIndexFor(300), -1);
-  EXPECT_EQ(latencyIndexFor(16384), -1);
+  const float values[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(latencyParameterFor(frames[i]), values[i]) << frames[i];
+  EXPECT_EQ(latencyParameterFor(0), std::nullopt);
+  EXPECT_EQ(latencyParameterFor(300), std::nullopt);
+  EXPECT_EQ(latencyParameterFor(16384), std::nullopt);
 }
 
 }  // namespace

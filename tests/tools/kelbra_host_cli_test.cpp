@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "channel/channel_layout.h"
+#include "platform/shared_memory.h"
 #include "tools/sound_file.h"
 
 namespace {
@@ -128,7 +130,7 @@ TEST_F(KelbraHostCli, InfoShowsTheBuiltPluginFoundByDefault) {
   EXPECT_NE(r.out.find("vendor:   tessel-works (version 1000)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("unique id 'kelb'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  1  recieve  1  (100)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  3  latency  3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  3  latency  0.6\n"), std::string::npos) << "the host value of 2048 frames: " << r.out;
 }
 
 TEST_F(KelbraHostCli, WithoutAChannelTheOutputIsTheInputAtTheDryLevel) {
@@ -151,6 +153,24 @@ TEST_F(KelbraHostCli, WithoutAChannelTheOutputIsTheInputAtTheDryLevel) {
   }
   EXPECT_GT(nonzero, 20000);
   EXPECT_NE(r.out.find("output/input -6.0 dB"), std::string::npos) << r.out;
+}
+
+TEST_F(KelbraHostCli, TheChosenLatencyReachesTheChannel) {
+  // A Pd side that holds the channel through the run keeps what kelbra-host
+  // leaves in it: the plug-in's latency words survive its exit.
+  for (const int frames : {256, 1024, 8192}) {
+    const std::string id = "kh-latency-" + std::to_string(getpid()) + "-" + std::to_string(frames);
+    platform::SharedMemory pdSide;
+    ASSERT_NE(platform::SharedMemory::createOrJoin(id, channel::kChannelBytes, pdSide),
+              platform::SharedMemory::Outcome::failed);
+    auto* layout = channel::layoutAt(pdSide.map());
+    ASSERT_NE(layout, nullptr);
+    const Result r = run({"--fast", "--quiet", "--signal", "silence", "--seconds", "0.1", "--id", id, "--latency",
+                          std::to_string(frames)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(channel::loadLatency(layout->sendHeader.latency), frames);
+    EXPECT_EQ(channel::loadLatency(layout->receiveHeader.latency), frames);
+  }
 }
 
 TEST_F(KelbraHostCli, AFileIsPlayedAtItsOwnRateAndCutBySeconds) {
