@@ -106,7 +106,8 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       address_(std::exchange(other.address_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      readOnly_(std::exchange(other.readOnly_, false)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
@@ -115,6 +116,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     address_ = std::exchange(other.address_, nullptr);
     size_ = std::exchange(other.size_, 0);
     name_ = std::move(other.name_);
+    readOnly_ = std::exchange(other.readOnly_, false);
   }
   return *this;
 }
@@ -184,10 +186,35 @@ bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMem
   }
 }
 
+bool SharedMemory::openReadOnly(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
+  try {
+    out.close();
+    const std::string name = objectName(id);
+    if (name.empty() || size == 0) return false;
+    UserLock lock;
+    const int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // The exclusive probe succeeds only when nobody holds the block; a block
+    // without holders counts as absent and is left for the next opener to
+    // tidy away. Under the user lock nobody opens or releases meanwhile.
+    if (!ownedByUs(fd, size) || nobodyHolds(fd)) {
+      ::close(fd);  // closing drops the probe's lock; the name is left to the holders' rules
+      return false;
+    }
+    out.fd_ = fd;
+    out.size_ = size;
+    out.name_ = name;
+    out.readOnly_ = true;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 void* SharedMemory::map() noexcept {
   if (fd_ < 0) return nullptr;
   if (address_) return address_;
-  void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  void* p = mmap(nullptr, size_, readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   address_ = (p == MAP_FAILED) ? nullptr : p;
   return address_;
 }
@@ -202,6 +229,14 @@ void SharedMemory::unmap() noexcept {
 void SharedMemory::close() noexcept {
   unmap();
   if (fd_ < 0) return;
+  if (readOnly_) {
+    ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    name_.clear();
+    readOnly_ = false;
+    return;
+  }
   {
     UserLock lock;
     // Drop our shared lock, then see whether anybody else still holds one.

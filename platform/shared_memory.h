@@ -30,11 +30,17 @@ class SharedMemory {
   // Opens the live block named by `id`; fails when no live process holds one.
   static bool openExisting(std::string_view id, std::size_t size, SharedMemory& out) noexcept;
 
-  // Maps the whole block read-write; null on failure. Mapping twice answers the
-  // existing address.
+  // Opens the live block named by `id` for reading only, without becoming one
+  // of its holders: the block goes away when its holders let go, whatever
+  // this opening does. Fails when no live process holds one.
+  static bool openReadOnly(std::string_view id, std::size_t size, SharedMemory& out) noexcept;
+
+  // Maps the whole block (read-write, or read-only after openReadOnly); null
+  // on failure. Mapping twice answers the existing address.
   void* map() noexcept;
   void unmap() noexcept;
-  // Lets go of the block; the last holder frees the name.
+  // Lets go of the block; the last holder frees the name. A read-only opening
+  // only closes its descriptor.
   void close() noexcept;
 
   bool isOpen() const noexcept { return fd_ >= 0; }
@@ -51,6 +57,7 @@ class SharedMemory {
   void* address_ = nullptr;
   std::size_t size_ = 0;
   std::string name_;
+  bool readOnly_ = false;
 };
 
 }  // namespace platform

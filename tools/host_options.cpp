@@ -69,6 +69,10 @@ ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std
   app.add_option("--save-input", o.saveInput, "Sound file for the input as it was sent");
   app.add_option("--sample-rate", o.sampleRate, "Sample rate of a generated signal")
       ->check(CLI::Range(8000, 192000));
+  app.add_option("--clock-ppm", o.clockPpm,
+                 "Pace the blocks as if the sound card's clock ran P ppm fast (negative: slow), "
+                 "to emulate a second clock against Pd's")
+      ->check(numberIn(-100000.0, 100000.0, "from -100000 to 100000 ppm"));
   app.add_option("--block-size", o.blockSize, "Frames per processing block")->check(CLI::Range(16, 8192));
   auto* trip = app.add_flag("--round-trip", o.roundTrip,
                             "Send clicks through plug-in and Pd and report the measured round trip "

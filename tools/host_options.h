@@ -25,6 +25,7 @@ struct HostOptions {
   std::string saveInput;
   int sampleRate = 44100;
   int blockSize = 256;
+  double clockPpm = 0;  // pace as if the sound card's clock ran this many ppm fast
 };
 
 enum class ParseOutcome { run, done, failed };

@@ -50,6 +50,7 @@ struct AudioRun {
   LevelMeter* levels = nullptr;
   RoundTripMeter* roundTrip = nullptr;
   double sampleRate = 44100.0;
+  double clockPpm = 0;
   int blockSize = 256;
   bool realtime = true;
   bool progress = true;
@@ -62,7 +63,7 @@ struct AudioRun {
 void runAudio(AudioRun& run) {
   const auto n = static_cast<std::size_t>(run.blockSize);
   std::vector<float> inL(n), inR(n), outL(n), outR(n);
-  RealtimePacer pacer(run.sampleRate, run.realtime);
+  RealtimePacer pacer(run.sampleRate, run.realtime, run.clockPpm);
   const std::int64_t total = run.source->totalFrames();
   ProgressBar bar(total > 0 ? static_cast<double>(total) / run.sampleRate : 0.0, run.progress);
   harness::Instance& instance = run.session->instance();
@@ -240,13 +241,19 @@ int run(const HostOptions& o) {
     if (const std::optional<float> latency = latencyParameterFor(*o.latencyFrames)) instance.setParameter(3, *latency);
   }
 
+  std::string clockText;
+  if (o.clockPpm != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (clock %+g ppm)", o.clockPpm);
+    clockText = text;
+  }
   char header[640];
   std::snprintf(header, sizeof header,
                 "kelbra-host: %s | identifier %s | send %.2f, recieve %.2f, dry %.2f, latency %d frames | "
-                "%s, %.0f Hz, blocks of %d%s%s\n",
+                "%s, %.0f Hz%s, blocks of %d%s%s\n",
                 pluginPath.c_str(), o.id.empty() ? "(none: dry only)" : o.id.c_str(),
                 static_cast<double>(instance.getParameter(0)), static_cast<double>(instance.getParameter(1)),
-                static_cast<double>(instance.getParameter(2)), latencyFrames, what.c_str(), sampleRate,
+                static_cast<double>(instance.getParameter(2)), latencyFrames, what.c_str(), sampleRate, clockText.c_str(),
                 o.blockSize, o.output.empty() ? "" : " -> ", o.output.c_str());
   std::fputs(header, stdout);
   std::fflush(stdout);
@@ -262,6 +269,7 @@ int run(const HostOptions& o) {
   audio.levels = &levels;
   audio.roundTrip = tripMeter.get();
   audio.sampleRate = sampleRate;
+  audio.clockPpm = o.clockPpm;
   audio.blockSize = o.blockSize;
   audio.realtime = !o.fast;
   audio.progress = !o.quiet;

@@ -9,10 +9,14 @@ namespace kelbrahost {
 
 class RealtimePacer {
  public:
-  RealtimePacer(double sampleRate, bool enabled);
+  // `clockPpm`: the clock this loop stands for runs that many parts per
+  // million fast against the system's (negative: slow).
+  RealtimePacer(double sampleRate, bool enabled, double clockPpm = 0);
   // Sleeps until `frames` frames are due since the first call. Deadlines are
   // absolute, so a late block does not delay the ones after it.
   void waitUntilDue(std::int64_t frames);
+  // How long after the first call `frames` frames are due.
+  std::chrono::duration<double> dueAfter(std::int64_t frames) const;
 
  private:
   double sampleRate_;

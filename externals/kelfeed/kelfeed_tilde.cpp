@@ -8,6 +8,7 @@
 #include "externals/common/channel_hold.h"
 #include "externals/common/identifier.h"
 #include "externals/common/pd_export.h"
+#include "externals/common/pd_link.h"
 #include "externals/common/ring_blocks.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct t_kelfeed_tilde {
   void* x_base;                       // where the channel is mapped, or null
   channel::RingHeader* x_header;      // the receive ring's header inside the mapping
   t_float x_f;                        // the left inlet's value when no signal is connected
+  externals::PdLink* x_link;          // -adapt and the rate hint, or null
 };
 
 t_class* kelfeed_class = nullptr;
@@ -55,19 +57,30 @@ t_int* kelfeed_tilde_perform(t_int* w) noexcept {
   const auto* right = reinterpret_cast<const t_sample*>(w[3]);
   const int n = static_cast<int>(w[4]);
   externals::feedBlock(channel::layoutAt(x->x_base)->receiveRing, *x->x_header, left, right, n);
+  externals::linkObserve(x->x_link, channel::loadWord(x->x_header->readCount), n);
+  return w + 5;
+}
+
+t_int* kelfeed_tilde_adapt_perform(t_int* w) noexcept {
+  auto* x = reinterpret_cast<t_kelfeed_tilde*>(w[1]);
+  x->x_link->feed.process(channel::layoutAt(x->x_base)->receiveRing, *x->x_header,
+                          reinterpret_cast<const t_sample*>(w[2]), reinterpret_cast<const t_sample*>(w[3]),
+                          static_cast<int>(w[4]));
   return w + 5;
 }
 
 void kelfeed_tilde_dsp(t_kelfeed_tilde* x, t_signal** sp) noexcept {
   if (!x->x_base) return;
   channel::resetCounters(*x->x_header);
-  dsp_add(kelfeed_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+  const bool adapt = externals::linkDsp(x->x_link, sp[0]->s_sr, sp[0]->s_n);
+  dsp_add(adapt ? kelfeed_tilde_adapt_perform : kelfeed_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 void kelfeed_tilde_free(t_kelfeed_tilde* x) noexcept {
   if (x->x_id[0] != '\0') identifierSet().erase(x->x_id);
   externals::releaseChannel(x->x_mapping, x->x_base);
   x->x_header = nullptr;
+  externals::linkFree(x->x_link);
 }
 
 // Refusal keeps x_id empty so that the free routine leaves the set alone: the
@@ -79,13 +92,17 @@ void* refuse(t_kelfeed_tilde* x) noexcept {
   return nullptr;
 }
 
-void* kelfeed_tilde_new(t_symbol* s) noexcept {
+void* kelfeed_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
+  bool adapt = false;
+  t_symbol* s = nullptr;
+  if (!externals::parseCreation(argc, argv, adapt, s)) return nullptr;
   auto* x = reinterpret_cast<t_kelfeed_tilde*>(pd_new(kelfeed_class));
   externals::copyIdentifier(x->x_id, s ? s->s_name : nullptr);
   x->x_mapping = nullptr;
   x->x_base = nullptr;
   x->x_header = nullptr;
   x->x_f = 0;
+  x->x_link = externals::linkNew("kelfeed", x->x_id, &x->x_header, false, adapt);
   inlet_new(&x->x_obj, &x->x_obj.ob_pd, &s_signal, &s_signal);
   try {
     if (x->x_id[0] == '\0' || identifierSet().count(x->x_id) != 0) return refuse(x);
@@ -103,7 +120,7 @@ void* kelfeed_tilde_new(t_symbol* s) noexcept {
 KELBRA_PD_EXPORT void kelfeed_tilde_setup(void) noexcept {
   kelfeed_class = class_new(gensym("kelfeed~"), externals::asNewMethod(kelfeed_tilde_new),
                             externals::asMethod(kelfeed_tilde_free), sizeof(t_kelfeed_tilde),
-                            CLASS_DEFAULT, A_DEFSYM, A_NULL);
+                            CLASS_DEFAULT, A_GIMME, A_NULL);
   class_domainsignalin(kelfeed_class, static_cast<int>(offsetof(t_kelfeed_tilde, x_f)));
   // A_CANT: only Pd's graph builder may call "dsp"; a "dsp" message typed into
   // the inlet would otherwise run it without a signal array.

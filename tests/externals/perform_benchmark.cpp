@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
+#include "externals/common/adaptive_link.h"
 #include "externals/common/ring_blocks.h"
 
 namespace {
@@ -61,9 +62,51 @@ void BM_PlainCopy(benchmark::State& state) {
   perFrame(state, n);
 }
 
+// The -adapt paths, locked onto a writer 5000 ppm fast: resampling and the
+// loop's update. The simulated other side advances its counter by exactly
+// what a host at that rate would between two Pd blocks.
+template <bool kTap>
+void adaptivePerform(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Bench b(n);
+  channel::RingHeader& header = kTap ? b.layout->sendHeader : b.layout->receiveHeader;
+  channel::storeLatency(header.latency, 2048);
+  externals::AdaptiveTap tap;
+  externals::AdaptiveFeed feed;
+  externals::AdaptiveLink& link = kTap ? static_cast<externals::AdaptiveLink&>(tap) : feed;
+  if (!link.prepare(44100, n)) {
+    state.SkipWithError("prepare failed");
+    return;
+  }
+  double other = 0;
+  auto block = [&] {
+    other += n * 1.005;
+    if (kTap) {
+      channel::storeWord(header.writeCount, static_cast<std::uint32_t>(other));
+      tap.process(b.layout->sendRing, header, b.left.data(), b.right.data(), n);
+    } else {
+      channel::storeWord(header.readCount, static_cast<std::uint32_t>(other));
+      feed.process(b.layout->receiveRing, header, b.left.data(), b.right.data(), n);
+    }
+  };
+  for (int i = 0; i < 4 * 44100 / n; ++i) block();  // past the measurement: locked
+  if (!link.locked()) state.SkipWithError("did not lock");
+  for (auto _ : state) {
+    block();
+    benchmark::DoNotOptimize(b.left.data());
+    benchmark::ClobberMemory();
+  }
+  perFrame(state, n);
+}
+
+void BM_KeltapAdaptivePerform(benchmark::State& state) { adaptivePerform<true>(state); }
+void BM_KelfeedAdaptivePerform(benchmark::State& state) { adaptivePerform<false>(state); }
+
 BENCHMARK(BM_KelfeedPerform)->Arg(64)->Arg(1024);
 BENCHMARK(BM_KeltapPerform)->Arg(64)->Arg(1024);
 BENCHMARK(BM_PlainCopy)->Arg(64)->Arg(1024);
+BENCHMARK(BM_KeltapAdaptivePerform)->Arg(64)->Arg(1024);
+BENCHMARK(BM_KelfeedAdaptivePerform)->Arg(64)->Arg(1024);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/host_options.h"
+#include "tools/realtime_pacer.h"
 
 namespace kelbrahost {
 namespace {
@@ -21,7 +22,8 @@ TEST(HostOptions, SettingsLandWhereTheyBelong) {
   HostOptions o;
   std::string message;
   ASSERT_EQ(parse({"--id", "track-1", "--send", "0.5", "--receive", "2", "--dry", "0", "--latency", "4096",
-                   "--signal", "noise", "--seconds", "1.5", "--output", "o.wav", "--block-size", "64"},
+                   "--signal", "noise", "--seconds", "1.5", "--output", "o.wav", "--block-size", "64",
+                   "--sample-rate", "48000", "--clock-ppm", "-5000"},
                   o, message),
             ParseOutcome::run)
       << message;
@@ -34,6 +36,8 @@ TEST(HostOptions, SettingsLandWhereTheyBelong) {
   EXPECT_EQ(o.seconds, 1.5);
   EXPECT_EQ(o.output, "o.wav");
   EXPECT_EQ(o.blockSize, 64);
+  EXPECT_EQ(o.sampleRate, 48000);
+  EXPECT_EQ(o.clockPpm, -5000.0);
   EXPECT_FALSE(o.roundTrip);
 }
 
@@ -72,7 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--round-trip", "--input", "a.wav"}, "excludes"},
                       Refusal{{"--round-trip"}, "--id"},
                       Refusal{{"--sample-rate", "0"}, "--sample-rate"}, Refusal{{"--block-size", "4"}, "--block-size"},
+                      Refusal{{"--clock-ppm", "fast"}, "--clock-ppm"}, Refusal{{"--clock-ppm", "nan"}, "--clock-ppm"},
+                      Refusal{{"--clock-ppm", "200000"}, "--clock-ppm"},
                       Refusal{{"--id"}, "--id"}, Refusal{{"stray"}, "stray"}));
+
+// A clock P ppm fast delivers its frames that much sooner; the pacer's
+// deadlines are absolute, so a slow clock is never early.
+TEST(RealtimePacer, RunsTheClockOffByTheGivenPpm) {
+  for (double ppm : {5000.0, -5000.0, 0.0}) {
+    const RealtimePacer pacer(48000, true, ppm);
+    EXPECT_NEAR(pacer.dueAfter(48000 * 10).count(), 10.0 / (1 + 1e-6 * ppm), 1e-9) << ppm;
+  }
+  RealtimePacer slow(44100, true, -100000);  // 10 % slow
+  const auto begin = std::chrono::steady_clock::now();
+  slow.waitUntilDue(0);
+  slow.waitUntilDue(4410);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(took.count(), 0.1 / 0.9 - 1e-4);
+}
 
 TEST(LatencyParameter, IsTheChoiceIndexOverFiveForEachBufferChoice) {
   const int frames[] = {256, 512, 1024, 2048, 4096, 8192};
