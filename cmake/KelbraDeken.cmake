@@ -22,6 +22,11 @@ endif()
 set(KELBRA_DEKEN_FILE
     "${CMAKE_BINARY_DIR}/kelbra[v${PROJECT_VERSION}](${CMAKE_SYSTEM_NAME}-${KELBRA_DEKEN_CPU}-32).dek")
 
+# Shared libraries the externals need that Pd does not bring: packed beside them.
+find_program(KELBRA_PATCHELF patchelf REQUIRED)
+get_filename_component(_kelbra_zita_dir "${ZITA_RESAMPLER_LIBRARY}" DIRECTORY)
+file(GLOB _kelbra_deken_bundle "${_kelbra_zita_dir}/libzita-resampler.so.[0-9]")
+
 set(_kelbra_deken_objects "${CMAKE_BINARY_DIR}/deken-objects.txt")
 file(WRITE "${_kelbra_deken_objects}" "keltap~\t${KELTAP_SUMMARY}\nkelfeed~\t${KELFEED_SUMMARY}\n")
 
@@ -32,6 +37,8 @@ add_custom_command(
           "-DSTAGE=${CMAKE_BINARY_DIR}/deken-stage"
           "-DOBJECTS=${_kelbra_deken_objects}"
           "-DSTRIP=${CMAKE_STRIP}"
+          "-DPATCHELF=${KELBRA_PATCHELF}"
+          "-DBUNDLE=${_kelbra_deken_bundle}"
           "-DFILES=$<TARGET_FILE:keltap_tilde>|$<TARGET_FILE:kelfeed_tilde>|${KELBRA_PD_DIR}/keltap~-help.pd|${KELBRA_PD_DIR}/kelfeed~-help.pd|${KELBRA_PD_DIR}/kelbra-demo.pd|${PROJECT_SOURCE_DIR}/README.md|${PROJECT_SOURCE_DIR}/LICENSE"
           -P "${PROJECT_SOURCE_DIR}/cmake/KelbraDekenPack.cmake"
   DEPENDS keltap_tilde kelfeed_tilde

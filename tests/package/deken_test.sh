@@ -34,7 +34,8 @@ dek="$build/kelbra[v$version](Linux-$cpu-32).dek"
 [ -f "$dek" ] || { echo "FAIL: $dek was not made; made: $(ls "$build"/*.dek 2>/dev/null)"; exit 1; }
 
 expected=$(printf '%s\n' kelbra/ kelbra/LICENSE kelbra/README.md kelbra/kelbra-demo.pd \
-  kelbra/kelfeed~-help.pd kelbra/kelfeed~.pd_linux kelbra/keltap~-help.pd kelbra/keltap~.pd_linux | sort)
+  kelbra/kelfeed~-help.pd kelbra/kelfeed~.pd_linux kelbra/keltap~-help.pd kelbra/keltap~.pd_linux \
+  kelbra/libzita-resampler.so.1 kelbra/libzita-resampler.copyright | sort)
 entries=$(unzip -Z1 "$dek" | sort)
 [ "$entries" = "$expected" ] || fail "archive entries differ: $(echo $entries)"
 
@@ -42,6 +43,14 @@ entries=$(unzip -Z1 "$dek" | sort)
   fail "$dek.sha256 does not hold the archive's SHA-256"
 
 unzip -q "$dek" -d "$work/extra" || { echo "FAIL: unzip"; exit 1; }
+
+# The externals find the bundled resampler beside themselves before any copy
+# of the system's, so a machine without it can load them.
+for ext in keltap~ kelfeed~; do
+  resolved=$(ldd "$work/extra/kelbra/$ext.pd_linux" | sed -n 's/.*libzita-resampler.so.1 => \([^ ]*\).*/\1/p')
+  [ "$resolved" = "$work/extra/kelbra/libzita-resampler.so.1" ] ||
+    fail "$ext loads the resampler from '$resolved', not from its own folder"
+done
 
 # The objects file: one line per class, name and description split by a tab;
 # each description is the one on the first row of the class's help patch.
