@@ -26,9 +26,11 @@ bool keltap_connect(t_keltap_tilde* x) noexcept {
     return false;
   }
   void* base = nullptr;
-  switch (externals::openChannel(x->x_id, x->x_mapping, base)) {
+  const char* cause = nullptr;
+  switch (externals::openChannel(x->x_id, x->x_mapping, base, &cause)) {
     case externals::OpenResult::noChannel:
       post("keltap %s: error! invalid id or fatal error", x->x_id);
+      if (cause) post("keltap %s: %s", x->x_id, cause);
       return false;
     case externals::OpenResult::cannotMap:
       post("keltap %s: can't map view", x->x_id);
