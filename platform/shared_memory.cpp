@@ -96,8 +96,16 @@ SharedMemory::Failure classify(const struct stat& st) {
 struct Probe {
   enum Kind { absent, live, taken, failed } kind;
   SharedMemory::Failure why = SharedMemory::Failure::none;
-  int fd = -1;  // held with a shared lock when live
+  int fd = -1;     // held with a shared lock when live
+  int error = 0;   // errno behind a system failure
 };
+
+// A system failure, keeping errno; closes `fd` when given.
+Probe systemFailure(int fd = -1) {
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  return {Probe::failed, SharedMemory::Failure::system, -1, error};
+}
 
 // Looks at one candidate name: absent (or stale, and then removed), a live
 // block of ours of the right size (now held), or taken by something we must
@@ -112,19 +120,16 @@ Probe probe(int dir, const char* name, std::size_t size, std::int64_t deadline) 
     if (fd < 0) {
       if (errno == ENOENT) return {Probe::absent};
       if (errno == EINTR) continue;
-      if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) return {Probe::failed, Failure::system};
+      if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) return systemFailure();
       struct stat st {};
       if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) continue;  // gone meanwhile
-        return {Probe::failed, Failure::system};
+        return systemFailure();
       }
       return {Probe::taken, classify(st)};
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      ::close(fd);
-      return {Probe::failed, Failure::system};
-    }
+    if (fstat(fd, &st) != 0) return systemFailure(fd);
     if (st.st_uid != geteuid() || !S_ISREG(st.st_mode)) {
       ::close(fd);  // never locked, never unlinked: not ours to touch
       return {Probe::taken, classify(st)};
@@ -135,10 +140,7 @@ Probe probe(int dir, const char* name, std::size_t size, std::int64_t deadline) 
       ::close(fd);
       continue;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      ::close(fd);
-      return {Probe::failed, Failure::system};
-    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return systemFailure(fd);
     if ((st.st_mode & 07777) != kMode) {
       ::close(fd);
       return {Probe::taken, Failure::wrongMode};
@@ -171,6 +173,7 @@ std::string temporaryName() {
 struct Creation {
   enum Kind { created, exists, failed } kind;
   int fd = -1;
+  int error = 0;  // errno behind a failure
 };
 
 // Prepares a zeroed, locked block under a temporary name and links it to
@@ -182,7 +185,7 @@ Creation create(int dir, const char* name, std::size_t size) {
     const int fd = openat(dir, temporary.c_str(), kOpenFlags | O_CREAT | O_EXCL, kMode);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) continue;
-      return {Creation::failed};
+      return {Creation::failed, -1, errno};
     }
     // A sweep may take the lock between open and here; it then removes the
     // temporary name and we start over.
@@ -191,8 +194,9 @@ Creation create(int dir, const char* name, std::size_t size) {
       continue;
     }
     if (fchmod(fd, kMode) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      const int error = errno;
       letGo(dir, temporary.c_str(), fd);
-      return {Creation::failed};
+      return {Creation::failed, -1, error};
     }
     const int linked = linkat(dir, temporary.c_str(), dir, name, 0);
     const int linkError = errno;
@@ -200,10 +204,10 @@ Creation create(int dir, const char* name, std::size_t size) {
     if (linked == 0) return {Creation::created, fd};
     ::close(fd);
     if (linkError == EEXIST) return {Creation::exists};
-    if (linkError != ENOENT) return {Creation::failed};
+    if (linkError != ENOENT) return {Creation::failed, -1, linkError};
     // ENOENT: swept before our lock; try again.
   }
-  return {Creation::failed};
+  return {Creation::failed, -1, EEXIST};
 }
 
 bool validSize(std::size_t size) { return size != 0 && size <= static_cast<std::size_t>(PTRDIFF_MAX); }
@@ -259,6 +263,15 @@ const char* SharedMemory::describe(Failure failure) noexcept {
   return "unknown failure";
 }
 
+std::string SharedMemory::reason() const {
+  std::string text = describe(failure_);
+  if (failure_ == Failure::system && error_ != 0) {
+    text += ": ";
+    text += std::strerror(error_);
+  }
+  return text;
+}
+
 int SharedMemory::sweepStale() noexcept {
   int removed = 0;
   try {
@@ -297,7 +310,8 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
       address_(std::exchange(other.address_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       name_(std::move(other.name_)),
-      failure_(std::exchange(other.failure_, Failure::none)) {}
+      failure_(std::exchange(other.failure_, Failure::none)),
+      error_(std::exchange(other.error_, 0)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
@@ -307,6 +321,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     name_ = std::move(other.name_);
     failure_ = std::exchange(other.failure_, Failure::none);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
@@ -318,6 +333,7 @@ struct Found {
   unsigned candidate = 0;
   int firstFree = -1;  // the first candidate with nothing on it
   SharedMemory::Failure why = SharedMemory::Failure::none;
+  int error = 0;  // errno behind a system failure
 };
 
 // Probes every candidate in order; stops at the first live block. `why` is the
@@ -341,6 +357,7 @@ bool findLive(int dir, std::string_view id, std::size_t size, std::int64_t deadl
         break;
       case Probe::failed:
         found.why = p.why;
+        found.error = p.error;
         return false;
     }
   }
@@ -354,6 +371,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
   try {
     out.close();
     out.failure_ = Failure::none;
+    out.error_ = 0;
     if (objectName(id).empty() || !validSize(size)) {
       out.failure_ = Failure::badName;
       return Outcome::failed;
@@ -362,6 +380,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
     const Directory dir;
     if (dir.fd() < 0) {
       out.failure_ = Failure::system;
+      out.error_ = errno;
       return Outcome::failed;
     }
     const std::int64_t deadline = nowNs() + kPatienceNs;
@@ -369,6 +388,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
       Found found;
       if (!findLive(dir.fd(), id, size, deadline, found)) {
         out.failure_ = found.why;
+        out.error_ = found.error;
         return Outcome::failed;
       }
       if (found.fd >= 0) {
@@ -391,6 +411,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
       }
       if (made.kind == Creation::failed) {
         out.failure_ = Failure::system;
+        out.error_ = made.error;
         return Outcome::failed;
       }
       // Somebody made that name meanwhile: look again.
@@ -401,6 +422,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
     }
   } catch (...) {
     out.failure_ = Failure::system;
+    out.error_ = ENOMEM;
     return Outcome::failed;
   }
 }
@@ -409,6 +431,7 @@ bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMem
   try {
     out.close();
     out.failure_ = Failure::none;
+    out.error_ = 0;
     if (objectName(id).empty() || !validSize(size)) {
       out.failure_ = Failure::badName;
       return false;
@@ -417,11 +440,13 @@ bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMem
     const Directory dir;
     if (dir.fd() < 0) {
       out.failure_ = Failure::system;
+      out.error_ = errno;
       return false;
     }
     Found found;
     if (!findLive(dir.fd(), id, size, nowNs() + kPatienceNs, found)) {
       out.failure_ = found.why;
+      out.error_ = found.error;
       return false;
     }
     if (found.fd < 0) {
@@ -436,6 +461,7 @@ bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMem
     return true;
   } catch (...) {
     out.failure_ = Failure::system;
+    out.error_ = ENOMEM;
     return false;
   }
 }

@@ -98,6 +98,8 @@ class SharedMemory {
   void* address() const noexcept { return address_; }
   std::size_t size() const noexcept { return size_; }
   Failure failure() const noexcept { return failure_; }
+  // describe(failure()), with the system's own words after a system failure.
+  std::string reason() const;
   // The object name in use while open ("/kelbra...."), else empty.
   const std::string& name() const noexcept { return name_; }
 
@@ -116,6 +118,7 @@ class SharedMemory {
   std::size_t size_ = 0;
   std::string name_;
   Failure failure_ = Failure::none;
+  int error_ = 0;  // errno behind a system failure
 };
 
 }  // namespace platform

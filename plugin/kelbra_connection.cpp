@@ -53,8 +53,7 @@ bool Kelbra::openChannel() {
       platform::SharedMemory::Outcome::failed) {
     showStatus("Filed CreateFileMapping()");
     // The status line keeps its fixed text; the cause goes to the host's log.
-    std::fprintf(stderr, "kelbra %s: %s\n", connectionId_.c_str(),
-                 platform::SharedMemory::describe(mapping.failure()));
+    std::fprintf(stderr, "kelbra %s: %s\n", connectionId_.c_str(), mapping.reason().c_str());
     return false;
   }
   return true;

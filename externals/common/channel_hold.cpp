@@ -39,16 +39,21 @@ struct ExitHook {
 }  // namespace
 
 OpenResult openChannel(const char* id, platform::SharedMemory*& mapping, void*& base,
-                       const char** cause) noexcept {
+                       std::string* cause) noexcept {
   mapping = nullptr;
   base = nullptr;
-  if (cause) *cause = nullptr;
+  if (cause) cause->clear();
   auto* hold = new (std::nothrow) Hold();
   if (!hold) return OpenResult::noChannel;
   if (!id || !platform::SharedMemory::openExisting(id, channel::kChannelBytes, *hold)) {
     const auto why = hold->failure();
-    if (cause && why != platform::SharedMemory::Failure::absent && why != platform::SharedMemory::Failure::badName)
-      *cause = platform::SharedMemory::describe(why);
+    if (cause && why != platform::SharedMemory::Failure::absent && why != platform::SharedMemory::Failure::badName) {
+      try {
+        *cause = hold->reason();
+      } catch (...) {
+        cause->clear();  // no memory even for the text
+      }
+    }
     delete hold;
     return OpenResult::noChannel;
   }

@@ -13,6 +13,8 @@
 // main thread (where Pd also exits).
 #pragma once
 
+#include <string>
+
 #include "platform/shared_memory.h"
 
 namespace externals {
@@ -21,10 +23,10 @@ enum class OpenResult { opened, noChannel, cannotMap };
 
 // On `opened`, `mapping` holds the channel and `base` is its mapped address;
 // otherwise both are null and nothing is held. When a `cause` is given it
-// receives a text that says why the channel could not be used, or null when
-// the plain answer (no plug-in holds the identifier) says it all.
+// receives a text that says why the channel could not be used, or stays
+// empty when the plain answer (no plug-in holds the identifier) says it all.
 OpenResult openChannel(const char* id, platform::SharedMemory*& mapping, void*& base,
-                       const char** cause = nullptr) noexcept;
+                       std::string* cause = nullptr) noexcept;
 
 // Unmaps and lets go; safe on null fields. Leaves both fields null.
 void releaseChannel(platform::SharedMemory*& mapping, void*& base) noexcept;

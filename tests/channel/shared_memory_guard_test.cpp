@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,46 @@ TEST_P(SquattedPrimary, ChannelMovesToTheFirstSpareAndBothSidesMeetThere) {
 
 INSTANTIATE_TEST_SUITE_P(Names, SquattedPrimary, testing::ValuesIn(kSquats),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(FailureTexts, EveryFailureHasItsOwnText) {
+  const Failure all[] = {Failure::none,      Failure::badName,         Failure::absent,
+                         Failure::foreignOwner, Failure::wrongMode,    Failure::wrongSize,
+                         Failure::notSharedMemory, Failure::busy,      Failure::system};
+  std::set<std::string> texts;
+  for (Failure f : all) {
+    const std::string text = SharedMemory::describe(f);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    texts.insert(text);
+  }
+  EXPECT_EQ(texts.size(), std::size(all));
+}
+
+// A system failure keeps the system's own reason.
+TEST(FailureTexts, SystemFailureSaysWhatTheSystemSaid) {
+  const std::string id = uniqueId("nofiles");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    SharedMemory memory;
+    // Every descriptor number below the limit in use: none is left to open.
+    int lowestFree = open("/dev/null", O_RDONLY);
+    while (lowestFree >= 0 && lowestFree < 3) lowestFree = open("/dev/null", O_RDONLY);
+    close(lowestFree);
+    rlimit few{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+    setrlimit(RLIMIT_NOFILE, &few);
+    const bool failed = SharedMemory::createOrJoin(id, kSize, memory) == SharedMemory::Outcome::failed;
+    const bool right = memory.failure() == Failure::system &&
+                       memory.reason() == std::string(SharedMemory::describe(Failure::system)) + ": " +
+                                              std::strerror(EMFILE);
+    _exit(failed && right ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SharedMemory memory;
+  EXPECT_EQ(SharedMemory::createOrJoin(id, kSize, memory), SharedMemory::Outcome::created);
+  EXPECT_EQ(memory.reason(), SharedMemory::describe(Failure::none));
+}
 
 TEST(SquattedNames, EveryCandidateTakenFailsAtOnceWithTheReasonAndOtherIdentifiersWork) {
   const std::string id = uniqueId("full");
