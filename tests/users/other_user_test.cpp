@@ -263,9 +263,19 @@ TEST_F(OtherUser, HostConnectsAtOnceAndStopsOnInterrupt) {
   auto squatter = squat(paths, 0666, LOCK_EX);
   ASSERT_TRUE(squatter->waitFor("ready", 10s)) << squatter->output();
 
+  // The build tree may sit where the owner cannot reach (below /root): run
+  // copies from a folder of the owner's own.
+  char folderName[] = "/tmp/kelbra-users-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder = folderName;
+  const std::string hostCopy = folder / "kelbra-host", pluginCopy = folder / "kelbra.so";
+  std::filesystem::copy_file(KELBRA_HOST_PATH, hostCopy);
+  std::filesystem::copy_file(KELBRA_PLUGIN_PATH, pluginCopy);
+  ASSERT_EQ(chown(folderName, owner().uid, owner().gid), 0);
+
   const auto start = std::chrono::steady_clock::now();
   Actor host(owner(), [&] {
-    execl(KELBRA_HOST_PATH, KELBRA_HOST_PATH, "--plugin", KELBRA_PLUGIN_PATH, "--id", id.c_str(), "--seconds", "60",
+    execl(hostCopy.c_str(), hostCopy.c_str(), "--plugin", pluginCopy.c_str(), "--id", id.c_str(), "--seconds", "60",
           "--quiet", static_cast<char*>(nullptr));
     std::printf("exec failed: %s\n", std::strerror(errno));
     return 127;
@@ -287,6 +297,8 @@ TEST_F(OtherUser, HostConnectsAtOnceAndStopsOnInterrupt) {
   std::printf("kelbra-host: %ld ms to its header, %ld ms to stop after SIGINT\n", startup, stopping);
   EXPECT_LT(startup, 3000) << out;
   EXPECT_LT(stopping, 2000) << out;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 #endif
 
