@@ -1,89 +1,226 @@
-// POSIX shared memory behind the create-or-join / open-only interface.
-//
-// POSIX names outlive their holders, so holders are tracked with flock: every
-// holder keeps a shared lock on its own descriptor. A name whose exclusive lock
-// can be taken has no live holder (its holders let go or crashed, and the
-// kernel dropped their locks) and counts as absent. Opening and releasing are
-// serialised by a short-lived per-user lock so that "am I the last holder?"
-// and "is anybody there?" cannot interleave.
+// POSIX shared memory behind the create-or-join / open-only interface. The
+// header says why the locking and naming are as they are.
 #include "platform/shared_memory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace platform {
 namespace {
 
+constexpr const char* kDirectory = "/dev/shm";
 // NAME_MAX for a file below /dev/shm.
 constexpr std::size_t kMaxObjectName = 255;
+// Room for the longest spare suffix (".15").
+constexpr std::size_t kSpareSuffix = 3;
+constexpr mode_t kMode = 0600;
+// How long an operation may retry a lock that another of our processes holds
+// exclusively (it is removing the block), and the step between tries.
+constexpr std::int64_t kPatienceNs = 1'000'000'000;
+constexpr long kStepNs = 2'000'000;
+
+constexpr int kOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 std::string userPrefix() {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "/kelbra.%u.", static_cast<unsigned>(geteuid()));
+  std::snprintf(buffer, sizeof buffer, "kelbra.%u.", static_cast<unsigned>(geteuid()));
   return buffer;
 }
 
-// Holds the per-user lock for the lifetime of one open or release.
-class UserLock {
+std::int64_t nowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void pauseStep() {
+  timespec step{0, kStepNs};
+  nanosleep(&step, nullptr);  // a signal ends the step early; the caller retries
+}
+
+class Directory {
  public:
-  UserLock() {
-    const std::string name = userPrefix() + "lock";
-    fd_ = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
+  Directory() : fd_(open(kDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Directory() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~UserLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-  }
-  UserLock(const UserLock&) = delete;
-  UserLock& operator=(const UserLock&) = delete;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  int fd() const { return fd_; }
 
  private:
-  int fd_ = -1;
+  int fd_;
 };
 
-bool ownedByUs(int fd, std::size_t size) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && st.st_uid == geteuid() && static_cast<std::size_t>(st.st_size) == size;
+// Whether `name` in `dir` still leads to the file open as `fd`.
+bool nameLeadsTo(int dir, const char* name, int fd) {
+  struct stat byName {}, byFd {};
+  return fstatat(dir, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &byFd) == 0 &&
+         byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
-bool nobodyHolds(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
-
-bool holdShared(int fd) {
-  int rc;
-  while ((rc = flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
-  }
-  return rc == 0;
+// With the exclusive lock held nobody else unlinks the name, so the check and
+// the unlink cannot be separated by a replacement.
+void unlinkIfStillOurs(int dir, const char* name, int fd) {
+  if (nameLeadsTo(dir, name, fd)) unlinkat(dir, name, 0);
 }
 
-int createFresh(const std::string& name, std::size_t size) {
-  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || !holdShared(fd)) {
+// Drops our shared lock; if nobody else holds one, frees the name. Closes fd.
+void letGo(int dir, const char* name, int fd) {
+  flock(fd, LOCK_UN);
+  if (dir >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkIfStillOurs(dir, name, fd);
+  ::close(fd);
+}
+
+// What stands on a name that could not be opened (or was opened and is not a
+// usable block): another user's object, something that is no block, or a
+// block of ours that we may not open.
+SharedMemory::Failure classify(const struct stat& st) {
+  if (st.st_uid != geteuid()) return SharedMemory::Failure::foreignOwner;
+  if (!S_ISREG(st.st_mode)) return SharedMemory::Failure::notSharedMemory;
+  return SharedMemory::Failure::wrongMode;
+}
+
+struct Probe {
+  enum Kind { absent, live, taken, failed } kind;
+  SharedMemory::Failure why = SharedMemory::Failure::none;
+  int fd = -1;     // held with a shared lock when live
+  int error = 0;   // errno behind a system failure
+};
+
+// A system failure, keeping errno; closes `fd` when given.
+Probe systemFailure(int fd = -1) {
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  return {Probe::failed, SharedMemory::Failure::system, -1, error};
+}
+
+// Looks at one candidate name: absent (or stale, and then removed), a live
+// block of ours of the right size (now held), or taken by something we must
+// not use.
+Probe probe(int dir, const char* name, std::size_t size, std::int64_t deadline) {
+  using Failure = SharedMemory::Failure;
+  for (int round = 0;; ++round) {
+    // Every retry below waits on another of our processes (removing the
+    // block, or made while we looked); none may keep us past the deadline.
+    if (round > 0 && nowNs() >= deadline) return {Probe::failed, Failure::busy};
+    const int fd = openat(dir, name, kOpenFlags);
+    if (fd < 0) {
+      if (errno == ENOENT) return {Probe::absent};
+      if (errno == EINTR) continue;
+      if (errno == ENOMEM || errno == EMFILE || errno == ENFILE) return systemFailure();
+      struct stat st {};
+      if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone meanwhile
+        return systemFailure();
+      }
+      return {Probe::taken, classify(st)};
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return systemFailure(fd);
+    if (st.st_uid != geteuid() || !S_ISREG(st.st_mode)) {
+      ::close(fd);  // never locked, never unlinked: not ours to touch
+      return {Probe::taken, classify(st)};
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Ours and held by nobody: left behind by holders that are gone.
+      unlinkIfStillOurs(dir, name, fd);
+      ::close(fd);
+      continue;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return systemFailure(fd);
+    if ((st.st_mode & 07777) != kMode) {
+      ::close(fd);
+      return {Probe::taken, Failure::wrongMode};
+    }
+    if (static_cast<std::size_t>(st.st_size) != size) {
+      ::close(fd);
+      return {Probe::taken, Failure::wrongSize};
+    }
+    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      if (nameLeadsTo(dir, name, fd)) return {Probe::live, Failure::none, fd};
+      ::close(fd);  // its last holder unlinked it before our lock: look again
+      continue;
+    }
     ::close(fd);
-    shm_unlink(name.c_str());
-    return -1;
+    // Another of our processes holds it exclusively while removing it.
+    pauseStep();
   }
-  return fd;
 }
+
+std::string temporaryName() {
+  std::uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    bits = static_cast<std::uint64_t>(nowNs()) ^ (static_cast<std::uint64_t>(getpid()) << 40);
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "new-%016llx", static_cast<unsigned long long>(bits));
+  return userPrefix() + buffer;
+}
+
+struct Creation {
+  enum Kind { created, exists, failed } kind;
+  int fd = -1;
+  int error = 0;  // errno behind a failure
+};
+
+// Prepares a zeroed, locked block under a temporary name and links it to
+// `name`, so that the name never shows a block of the wrong size or one
+// nobody holds.
+Creation create(int dir, const char* name, std::size_t size) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string temporary = temporaryName();
+    const int fd = openat(dir, temporary.c_str(), kOpenFlags | O_CREAT | O_EXCL, kMode);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      return {Creation::failed, -1, errno};
+    }
+    // A sweep may take the lock between open and here; it then removes the
+    // temporary name and we start over.
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    if (fchmod(fd, kMode) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      const int error = errno;
+      letGo(dir, temporary.c_str(), fd);
+      return {Creation::failed, -1, error};
+    }
+    const int linked = linkat(dir, temporary.c_str(), dir, name, 0);
+    const int linkError = errno;
+    unlinkat(dir, temporary.c_str(), 0);  // ours: we hold its lock, so no sweep took it
+    if (linked == 0) return {Creation::created, fd};
+    ::close(fd);
+    if (linkError == EEXIST) return {Creation::exists};
+    if (linkError != ENOENT) return {Creation::failed, -1, linkError};
+    // ENOENT: swept before our lock; try again.
+  }
+  return {Creation::failed, -1, EEXIST};
+}
+
+bool validSize(std::size_t size) { return size != 0 && size <= static_cast<std::size_t>(PTRDIFF_MAX); }
 
 }  // namespace
 
-std::string SharedMemory::objectName(std::string_view id) {
-  if (id.empty()) return {};
-  // Identifiers live under "<prefix>id-", apart from the lock "<prefix>lock".
+std::string SharedMemory::objectName(std::string_view id, unsigned candidate) {
+  if (id.empty() || candidate >= kCandidates) return {};
+  // Identifiers live under "<prefix>id-"; temporary names under "<prefix>new-".
   // Percent-encode every byte outside a small safe set ('%' included), which
-  // keeps the mapping injective and keeps '/' out of the name.
-  std::string name = userPrefix() + "id-";
+  // keeps the mapping injective and keeps '/' and '.' out of the encoded part,
+  // so a spare suffix ".N" never meets another identifier's primary name.
+  std::string name = "/" + userPrefix() + "id-";
   static const char hex[] = "0123456789ABCDEF";
   for (unsigned char c : id) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -96,8 +233,74 @@ std::string SharedMemory::objectName(std::string_view id) {
       name += hex[c & 15];
     }
   }
-  if (name.size() > kMaxObjectName) return {};
+  // The leading '/' is not part of the file name.
+  if (name.size() - 1 + kSpareSuffix > kMaxObjectName) return {};
+  if (candidate > 0) name += "." + std::to_string(candidate);
   return name;
+}
+
+const char* SharedMemory::describe(Failure failure) noexcept {
+  switch (failure) {
+    case Failure::none:
+      return "no failure";
+    case Failure::badName:
+      return "the identifier cannot name a channel";
+    case Failure::absent:
+      return "no process holds a channel of this identifier";
+    case Failure::foreignOwner:
+      return "another user owns the shared memory objects of this identifier in /dev/shm";
+    case Failure::wrongMode:
+      return "the shared memory object of this identifier has the wrong access mode";
+    case Failure::wrongSize:
+      return "the shared memory object of this identifier has the wrong size";
+    case Failure::notSharedMemory:
+      return "the name of this identifier in /dev/shm is not a shared memory object";
+    case Failure::busy:
+      return "the shared memory object of this identifier stayed locked for more than a second";
+    case Failure::system:
+      return "the system refused to create or open the shared memory object";
+  }
+  return "unknown failure";
+}
+
+std::string SharedMemory::reason() const {
+  std::string text = describe(failure_);
+  if (failure_ == Failure::system && error_ != 0) {
+    text += ": ";
+    text += std::strerror(error_);
+  }
+  return text;
+}
+
+int SharedMemory::sweepStale() noexcept {
+  int removed = 0;
+  try {
+    const Directory dir;
+    if (dir.fd() < 0) return 0;
+    const int listFd = dup(dir.fd());
+    if (listFd < 0) return 0;
+    DIR* list = fdopendir(listFd);
+    if (!list) {
+      ::close(listFd);
+      return 0;
+    }
+    const std::string prefix = userPrefix();
+    while (const dirent* entry = readdir(list)) {
+      const char* name = entry->d_name;
+      if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+      const int fd = openat(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+          flock(fd, LOCK_EX | LOCK_NB) == 0 && nameLeadsTo(dir.fd(), name, fd) && unlinkat(dir.fd(), name, 0) == 0) {
+        ++removed;
+      }
+      ::close(fd);
+    }
+    closedir(list);
+  } catch (...) {
+  }
+  return removed;
 }
 
 SharedMemory::~SharedMemory() { close(); }
@@ -107,7 +310,9 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
       address_(std::exchange(other.address_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       name_(std::move(other.name_)),
-      readOnly_(std::exchange(other.readOnly_, false)) {}
+      readOnly_(std::exchange(other.readOnly_, false)),
+      failure_(std::exchange(other.failure_, Failure::none)),
+      error_(std::exchange(other.error_, 0)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
@@ -117,40 +322,109 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     name_ = std::move(other.name_);
     readOnly_ = std::exchange(other.readOnly_, false);
+    failure_ = std::exchange(other.failure_, Failure::none);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
+
+namespace {
+
+struct Found {
+  int fd = -1;  // a live block, held
+  unsigned candidate = 0;
+  int firstFree = -1;  // the first candidate with nothing on it
+  SharedMemory::Failure why = SharedMemory::Failure::none;
+  int error = 0;  // errno behind a system failure
+};
+
+// Probes every candidate in order; stops at the first live block. `why` is the
+// primary name's reason when every candidate is taken, or the failure that
+// stopped the search.
+bool findLive(int dir, std::string_view id, std::size_t size, std::int64_t deadline, Found& found) {
+  found = Found{};
+  for (unsigned k = 0; k < SharedMemory::kCandidates; ++k) {
+    const std::string name = SharedMemory::objectName(id, k);
+    const Probe p = probe(dir, name.c_str() + 1, size, deadline);
+    switch (p.kind) {
+      case Probe::live:
+        found.fd = p.fd;
+        found.candidate = k;
+        return true;
+      case Probe::absent:
+        if (found.firstFree < 0) found.firstFree = static_cast<int>(k);
+        break;
+      case Probe::taken:
+        if (found.why == SharedMemory::Failure::none) found.why = p.why;
+        break;
+      case Probe::failed:
+        found.why = p.why;
+        found.error = p.error;
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_t size,
                                                  SharedMemory& out) noexcept {
   try {
     out.close();
-    const std::string name = objectName(id);
-    if (name.empty() || size == 0) return Outcome::failed;
-    UserLock lock;
-    Outcome outcome = Outcome::joined;
-    int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 && (!ownedByUs(fd, size) || nobodyHolds(fd))) {
-      // Left behind by holders that are gone, or not ours to use: replace it.
-      ::close(fd);
-      shm_unlink(name.c_str());
-      fd = -1;
+    out.failure_ = Failure::none;
+    out.error_ = 0;
+    if (objectName(id).empty() || !validSize(size)) {
+      out.failure_ = Failure::badName;
+      return Outcome::failed;
     }
-    if (fd >= 0) {
-      if (!holdShared(fd)) {
-        ::close(fd);
+    sweepStale();
+    const Directory dir;
+    if (dir.fd() < 0) {
+      out.failure_ = Failure::system;
+      out.error_ = errno;
+      return Outcome::failed;
+    }
+    const std::int64_t deadline = nowNs() + kPatienceNs;
+    for (;;) {
+      Found found;
+      if (!findLive(dir.fd(), id, size, deadline, found)) {
+        out.failure_ = found.why;
+        out.error_ = found.error;
         return Outcome::failed;
       }
-    } else {
-      fd = createFresh(name, size);
-      if (fd < 0) return Outcome::failed;
-      outcome = Outcome::created;
+      if (found.fd >= 0) {
+        out.fd_ = found.fd;
+        out.size_ = size;
+        out.name_ = objectName(id, found.candidate);
+        return Outcome::joined;
+      }
+      if (found.firstFree < 0) {
+        out.failure_ = found.why;  // every name is taken
+        return Outcome::failed;
+      }
+      const std::string name = objectName(id, static_cast<unsigned>(found.firstFree));
+      const Creation made = create(dir.fd(), name.c_str() + 1, size);
+      if (made.kind == Creation::created) {
+        out.fd_ = made.fd;
+        out.size_ = size;
+        out.name_ = name;
+        return Outcome::created;
+      }
+      if (made.kind == Creation::failed) {
+        out.failure_ = Failure::system;
+        out.error_ = made.error;
+        return Outcome::failed;
+      }
+      // Somebody made that name meanwhile: look again.
+      if (nowNs() >= deadline) {
+        out.failure_ = Failure::busy;
+        return Outcome::failed;
+      }
     }
-    out.fd_ = fd;
-    out.size_ = size;
-    out.name_ = name;
-    return outcome;
   } catch (...) {
+    out.failure_ = Failure::system;
+    out.error_ = ENOMEM;
     return Outcome::failed;
   }
 }
@@ -158,55 +432,98 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
 bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
     out.close();
-    const std::string name = objectName(id);
-    if (name.empty() || size == 0) return false;
-    UserLock lock;
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    if (!ownedByUs(fd, size)) {
-      ::close(fd);
+    out.failure_ = Failure::none;
+    out.error_ = 0;
+    if (objectName(id).empty() || !validSize(size)) {
+      out.failure_ = Failure::badName;
       return false;
     }
-    if (nobodyHolds(fd)) {
-      // Its holders crashed: the name is absent, and we tidy it away.
-      ::close(fd);
-      shm_unlink(name.c_str());
+    sweepStale();
+    const Directory dir;
+    if (dir.fd() < 0) {
+      out.failure_ = Failure::system;
+      out.error_ = errno;
       return false;
     }
-    if (!holdShared(fd)) {
-      ::close(fd);
+    Found found;
+    if (!findLive(dir.fd(), id, size, nowNs() + kPatienceNs, found)) {
+      out.failure_ = found.why;
+      out.error_ = found.error;
       return false;
     }
-    out.fd_ = fd;
+    if (found.fd < 0) {
+      // Something else on a name is worth telling only when it left no free
+      // name: otherwise the plug-in would have used a free one.
+      out.failure_ = found.firstFree >= 0 ? Failure::absent : found.why;
+      return false;
+    }
+    out.fd_ = found.fd;
     out.size_ = size;
-    out.name_ = name;
+    out.name_ = objectName(id, found.candidate);
     return true;
   } catch (...) {
+    out.failure_ = Failure::system;
+    out.error_ = ENOMEM;
     return false;
   }
 }
 
+namespace {
+
+// A live block of ours on `name`, opened for reading without a lock of our
+// own; -1 when the name holds nothing usable. A block that nobody holds is
+// stale and removed on the way, as every opener does.
+int watchOne(int dir, const char* name, std::size_t size) {
+  const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != kMode ||
+      static_cast<std::size_t>(st.st_size) != size) {
+    ::close(fd);
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    unlinkIfStillOurs(dir, name, fd);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool SharedMemory::openReadOnly(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
     out.close();
-    const std::string name = objectName(id);
-    if (name.empty() || size == 0) return false;
-    UserLock lock;
-    const int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) return false;
-    // The exclusive probe succeeds only when nobody holds the block; a block
-    // without holders counts as absent and is left for the next opener to
-    // tidy away. Under the user lock nobody opens or releases meanwhile.
-    if (!ownedByUs(fd, size) || nobodyHolds(fd)) {
-      ::close(fd);  // closing drops the probe's lock; the name is left to the holders' rules
+    out.failure_ = Failure::none;
+    out.error_ = 0;
+    if (objectName(id).empty() || !validSize(size)) {
+      out.failure_ = Failure::badName;
       return false;
     }
-    out.fd_ = fd;
-    out.size_ = size;
-    out.name_ = name;
-    out.readOnly_ = true;
-    return true;
+    const Directory dir;
+    if (dir.fd() < 0) {
+      out.failure_ = Failure::system;
+      out.error_ = errno;
+      return false;
+    }
+    // The same order of names as the holders probe, so the watcher finds the
+    // block they meet on.
+    for (unsigned k = 0; k < kCandidates; ++k) {
+      const std::string name = objectName(id, k);
+      const int fd = watchOne(dir.fd(), name.c_str() + 1, size);
+      if (fd < 0) continue;
+      out.fd_ = fd;
+      out.size_ = size;
+      out.name_ = name;
+      out.readOnly_ = true;
+      return true;
+    }
+    out.failure_ = Failure::absent;
+    return false;
   } catch (...) {
+    out.failure_ = Failure::system;
+    out.error_ = ENOMEM;
     return false;
   }
 }
@@ -226,27 +543,23 @@ void SharedMemory::unmap() noexcept {
   }
 }
 
-void SharedMemory::close() noexcept {
-  unmap();
+void SharedMemory::releaseHold() noexcept {
   if (fd_ < 0) return;
   if (readOnly_) {
-    ::close(fd_);
-    fd_ = -1;
-    size_ = 0;
-    name_.clear();
+    ::close(fd_);  // a watcher holds no lock: nothing to let go
     readOnly_ = false;
-    return;
-  }
-  {
-    UserLock lock;
-    // Drop our shared lock, then see whether anybody else still holds one.
-    flock(fd_, LOCK_UN);
-    if (nobodyHolds(fd_)) shm_unlink(name_.c_str());
-    ::close(fd_);
+  } else {
+    const Directory dir;
+    letGo(dir.fd(), name_.c_str() + 1, fd_);
   }
   fd_ = -1;
-  size_ = 0;
   name_.clear();
+}
+
+void SharedMemory::close() noexcept {
+  unmap();
+  releaseHold();
+  size_ = 0;
 }
 
 }  // namespace platform

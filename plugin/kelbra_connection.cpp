@@ -1,4 +1,5 @@
 // Making and breaking the connection to the shared audio channel.
+#include <cstdio>
 #include <cstring>
 
 #include "channel/channel_layout.h"
@@ -60,6 +61,8 @@ bool Kelbra::openChannel() {
   if (platform::SharedMemory::createOrJoin(connectionId_, channel::kChannelBytes, mapping) ==
       platform::SharedMemory::Outcome::failed) {
     showStatus("Filed CreateFileMapping()");
+    // The status line keeps its fixed text; the cause goes to the host's log.
+    std::fprintf(stderr, "kelbra %s: %s\n", connectionId_.c_str(), mapping.reason().c_str());
     return false;
   }
   return true;

@@ -29,8 +29,10 @@ ctest --test-dir "$out/release" --output-on-failure -j 2 --timeout 900
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DKELBRA_SANITIZE=address,undefined -DKELBRA_BENCHMARKS=OFF
-#   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites
-#      and the deken and Debian packages (label "package") included;
+# The ardour suite loads kelbra.so into Debian's ardour, which is not
+# instrumented and cannot load it; the packages (label "package") are made and
+# checked by the optimised pass.
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|ardour|package'
 # The externals' Pd suites preload the sanitizer runtimes into Pd themselves;
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.

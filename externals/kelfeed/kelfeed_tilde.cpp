@@ -34,9 +34,11 @@ std::set<std::string>& identifierSet() {
 
 bool kelfeed_connect(t_kelfeed_tilde* x) noexcept {
   void* base = nullptr;
-  switch (externals::openChannel(x->x_id, x->x_mapping, base)) {
+  std::string cause;
+  switch (externals::openChannel(x->x_id, x->x_mapping, base, &cause)) {
     case externals::OpenResult::noChannel:
       post("kelfeed %s: error! invalid id or fatal error", x->x_id);
+      if (!cause.empty()) post("kelfeed %s: %s", x->x_id, cause.c_str());
       return false;
     case externals::OpenResult::cannotMap:
       post("kelfeed %s: can't map view", x->x_id);

@@ -1,6 +1,7 @@
 // keltap~: brings the send ring of a channel that a kelbra plug-in holds into
 // a Pd patch as two signal outlets.
 #include <cstddef>
+#include <string>
 
 #include "channel/channel_layout.h"
 #include "externals/common/channel_hold.h"
@@ -28,9 +29,11 @@ bool keltap_connect(t_keltap_tilde* x) noexcept {
     return false;
   }
   void* base = nullptr;
-  switch (externals::openChannel(x->x_id, x->x_mapping, base)) {
+  std::string cause;
+  switch (externals::openChannel(x->x_id, x->x_mapping, base, &cause)) {
     case externals::OpenResult::noChannel:
       post("keltap %s: error! invalid id or fatal error", x->x_id);
+      if (!cause.empty()) post("keltap %s: %s", x->x_id, cause.c_str());
       return false;
     case externals::OpenResult::cannotMap:
       post("keltap %s: can't map view", x->x_id);

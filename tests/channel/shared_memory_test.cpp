@@ -77,6 +77,7 @@ TEST(SharedMemory, OpenOnlyFailsWhenNobodyCreatedTheName) {
   SharedMemory memory;
   EXPECT_FALSE(SharedMemory::openExisting(uniqueId("absent"), kSize, memory));
   EXPECT_FALSE(memory.isOpen());
+  EXPECT_EQ(memory.failure(), SharedMemory::Failure::absent);
 }
 
 TEST(SharedMemory, LastReleaseFreesTheNameAndTheNextCreationIsZeroed) {
@@ -110,9 +111,9 @@ TEST(SharedMemory, AnotherProcessHoldsTheChannelUntilItIsKilled) {
   }
   EXPECT_TRUE(nameExists(id)) << "our release must not free a block the holder still has";
   killHolder(holder);  // dies holding the channel: no release runs
-  EXPECT_TRUE(nameExists(id)) << "POSIX names outlive their holders";
   SharedMemory memory;
   EXPECT_FALSE(SharedMemory::openExisting(id, kSize, memory)) << "a name nobody holds counts as absent";
+  EXPECT_EQ(memory.failure(), SharedMemory::Failure::absent);
   ASSERT_EQ(SharedMemory::createOrJoin(id, kSize, memory), SharedMemory::Outcome::created);
   EXPECT_EQ(static_cast<int*>(memory.map())[0], 0) << "a fresh block, not the dead holder's";
 }
@@ -142,6 +143,19 @@ TEST(ObjectName, IsInjectiveAndStaysInsideTheNamespace) {
   }
   EXPECT_EQ(names.size(), std::size(identifiers));
   EXPECT_EQ(names.count(SharedMemory::objectName("lock")), 1u);
+  // The spare names of every identifier join the set without meeting any
+  // other identifier's names.
+  for (const std::string& id : identifiers) {
+    for (unsigned k = 1; k < SharedMemory::kCandidates; ++k) {
+      const std::string spare = SharedMemory::objectName(id, k);
+      ASSERT_FALSE(spare.empty());
+      EXPECT_EQ(spare.find('/', 1), std::string::npos);
+      EXPECT_LE(spare.size() - 1, 255u);
+      names.insert(spare);
+    }
+  }
+  EXPECT_EQ(names.size(), std::size(identifiers) * SharedMemory::kCandidates);
+  EXPECT_EQ(SharedMemory::objectName("a", SharedMemory::kCandidates), "");
 }
 
 TEST(ObjectName, RefusesTheEmptyIdentifierAndNamesTooLongToExist) {
@@ -151,6 +165,12 @@ TEST(ObjectName, RefusesTheEmptyIdentifierAndNamesTooLongToExist) {
   EXPECT_EQ(SharedMemory::createOrJoin("", kSize, memory), SharedMemory::Outcome::failed);
   EXPECT_EQ(SharedMemory::createOrJoin(std::string(255, '\xee'), kSize, memory), SharedMemory::Outcome::failed);
   EXPECT_FALSE(memory.isOpen());
+  EXPECT_EQ(memory.failure(), SharedMemory::Failure::badName);
+  // The longest name that can take every spare suffix is accepted.
+  const std::string longest(255 - 3 - (SharedMemory::objectName("a").size() - 2), 'a');
+  EXPECT_FALSE(SharedMemory::objectName(longest).empty());
+  EXPECT_EQ(SharedMemory::objectName(longest + "a"), "");
+  EXPECT_LE(SharedMemory::objectName(longest, SharedMemory::kCandidates - 1).size() - 1, 255u);
 }
 
 TEST(SharedMemory, IdentifiersThatDifferOnlyInEncodedBytesGetDifferentBlocks) {

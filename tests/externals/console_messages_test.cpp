@@ -1,4 +1,7 @@
 // The externals' console messages and creation results, seen through a real pd.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +140,26 @@ TEST_F(PdTest, ChannelThatCannotBeMapped) {
   const std::vector<std::string> expected = {"kelfeed " + id + ": can't map view", "keltap " + id + ": can't map view"};
   EXPECT_EQ(externalLines(console), expected) << console;
   EXPECT_EQ(countLines(console, "couldn't create"), 0) << console;
+}
+
+// Something on every name of the identifier that is no channel: each box
+// posts its fixed line, then the cause on a line of its own.
+TEST_F(PdTest, CauseFollowsTheFixedLine) {
+  const std::string id = newId("squat");
+  for (unsigned k = 0; k < platform::SharedMemory::kCandidates; ++k)
+    ASSERT_EQ(mkfifo(("/dev/shm" + platform::SharedMemory::objectName(id, k)).c_str(), 0600), 0);
+  const std::string patch =
+      folder_.write("squat.pd", {"#X obj 10 10 kelfeed~ " + id + ";", "#X obj 10 40 keltap~ " + id + ";",
+                                 "#X obj 200 10 loadbang;", "#X msg 200 40 \\; pd quit;", "#X connect 2 0 3 0;"});
+  const std::string console = runBatch(patch);
+  for (unsigned k = 0; k < platform::SharedMemory::kCandidates; ++k)
+    unlink(("/dev/shm" + platform::SharedMemory::objectName(id, k)).c_str());
+  const std::string cause = platform::SharedMemory::describe(platform::SharedMemory::Failure::notSharedMemory);
+  const std::vector<std::string> expected = {"kelfeed " + id + ": error! invalid id or fatal error",
+                                             "kelfeed " + id + ": " + cause,
+                                             "keltap " + id + ": error! invalid id or fatal error",
+                                             "keltap " + id + ": " + cause};
+  EXPECT_EQ(externalLines(console), expected) << console;
 }
 
 // "dsp" typed into kelfeed~'s inlet is refused by pd instead of running the

@@ -34,8 +34,12 @@ void TestChannel::release() {
 }
 
 bool channelObjectExists(const std::string& id) {
-  const std::string name = platform::SharedMemory::objectName(id);
-  return !name.empty() && std::filesystem::exists("/dev/shm" + name);
+  std::error_code ignored;
+  for (unsigned k = 0; k < platform::SharedMemory::kCandidates; ++k) {
+    const std::string name = platform::SharedMemory::objectName(id, k);
+    if (!name.empty() && std::filesystem::exists("/dev/shm" + name, ignored)) return true;
+  }
+  return false;
 }
 
 }  // namespace pdtest

@@ -33,7 +33,8 @@ class TestChannel {
   channel::ChannelLayout* layout_ = nullptr;
 };
 
-// Whether /dev/shm still holds a channel object named by `id`.
+// Whether /dev/shm still holds a channel object named by `id` (under any of
+// its candidate names).
 bool channelObjectExists(const std::string& id);
 
 }  // namespace pdtest
