@@ -44,6 +44,10 @@ float ProgramStore::value(std::int32_t index) const noexcept {
 
 void ProgramStore::storeIdentifier(std::string_view kept) {
   std::lock_guard lock(mutex_);
+  // A loaded chunk reconnects to the identifier it already holds: its bytes
+  // past the text (padding, a missing terminator) stay as the host stored
+  // them, so the chunk comes back byte for byte.
+  if (boundedText(record_.identifier, kIdentifierChars) == kept) return;
   storeText(record_.identifier, kIdentifierChars, kept);
 }
 

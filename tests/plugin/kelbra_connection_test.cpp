@@ -214,6 +214,24 @@ TEST(Connection, ChunkIdentifierWithoutTerminatorIsReadAs32Characters) {
   char name[64];
   a.plugin->getProgramName(name);
   EXPECT_EQ(std::string(name), std::string(24, 'n'));
+  // Connecting to it leaves the field as the host stored it: the chunk comes
+  // back byte for byte.
+  void* back = nullptr;
+  ASSERT_EQ(a.plugin->getChunk(&back, false), 80);
+  EXPECT_EQ(std::memcmp(back, &record, 80), 0);
+}
+
+TEST(Connection, ChunkIdentifierWithBytesPastItsTerminatorComesBackUnchanged) {
+  const std::string id = uniqueId("pastterm");
+  Instance a;
+  ProgramRecord record = makeDefaultProgram();
+  std::memcpy(record.identifier, id.data(), id.size());
+  record.identifier[id.size() + 1] = 3;  // after the terminator: not part of the text
+  ASSERT_EQ(a.plugin->setChunk(&record, 80, false), 1);
+  EXPECT_EQ(a.plugin->connectionId(), id);
+  void* back = nullptr;
+  ASSERT_EQ(a.plugin->getChunk(&back, false), 80);
+  EXPECT_EQ(std::memcmp(back, &record, 80), 0);
 }
 
 TEST(Connection, FailureToCreateTheChannelIsReportedAndLeavesNoRegistration) {
