@@ -13,12 +13,14 @@
 // and a truthful size; a taken chunk comes back from effGetChunk byte for
 // byte, a refused one changes nothing; selecting the program keeps every
 // byte but a canonical identifier and applies the gains; every text request
-// fits its exact-size buffer; what effGetChunk hands out is taken back as is;
+// fits its exact-size buffer, and the program name is the stored one cut to
+// 24 characters; what effGetChunk hands out is taken back as is;
 // closing the instance releases the channel it connected to.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/host_text.h"
@@ -112,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzzing::checkAllTextAnswers(instance.effect);
+    const std::vector<unsigned char> record = instance.chunk();
+    const std::string_view storedName =
+        boundedText(reinterpret_cast<const char*>(record.data()) + offsetof(ProgramRecord, name), kProgramNameChars);
+    const fuzzing::TextAnswer name =
+        fuzzing::askText(instance.effect, *fuzzing::findTextRequest(vst::effGetProgramName), 0, 0);
+    FUZZ_CHECK(name.text == storedName, "effGetProgramName answered \"%s\" for the stored name \"%.*s\"",
+               name.text.c_str(), static_cast<int>(storedName.size()), storedName.data());
 
     // What effGetChunk hands out, given back from the host's own copy.
     std::vector<unsigned char> saved = instance.chunk();

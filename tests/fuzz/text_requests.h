@@ -109,7 +109,7 @@ inline void checkTextAnswer(vst::AEffect* effect, const TextRequest& request, st
       break;
     default:
       // Requests the plug-in does not serve: a text only with a non-zero answer.
-      FUZZ_CHECK(a.result == 0 ? true : a.terminated, "%s answered %ld without a text", request.name,
+      FUZZ_CHECK(a.result == 0 || a.terminated, "%s answered %ld without a text", request.name,
                  static_cast<long>(a.result));
       break;
   }
