@@ -17,6 +17,7 @@
 // 24 characters; what effGetChunk hands out is taken back as is;
 // closing the instance releases the channel it connected to.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,6 +40,19 @@ constexpr std::size_t kIdentifierEnd = kIdentifierOffset + kIdentifierChars + 1;
 
 std::string identifierIn(const std::vector<unsigned char>& chunk) {
   return std::string(boundedText(reinterpret_cast<const char*>(chunk.data()) + kIdentifierOffset, kIdentifierChars));
+}
+
+// "byte N: XX became YY" for the first byte in which two chunks differ.
+std::string firstDifference(const std::vector<unsigned char>& want, const std::vector<unsigned char>& got) {
+  if (want.size() != got.size()) return std::to_string(want.size()) + " bytes became " + std::to_string(got.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i] != got[i]) {
+      char text[48];
+      std::snprintf(text, sizeof text, "byte %zu: %02x became %02x", i, want[i], got[i]);
+      return text;
+    }
+  }
+  return "no difference";
 }
 
 float floatAt(const std::vector<unsigned char>& chunk, std::size_t offset) {
@@ -88,10 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                sizeMode, magic, static_cast<long>(taken));
     const std::vector<unsigned char> after = instance.chunk();
     if (acceptable) {
-      FUZZ_CHECK(after == bytes, "a taken chunk does not come back byte for byte");
+      FUZZ_CHECK(after == bytes, "a taken chunk does not come back byte for byte: %s",
+                 firstDifference(bytes, after).c_str());
       identifier = identifierIn(bytes);
     } else {
-      FUZZ_CHECK(after == before, "a refused chunk changed the program record");
+      FUZZ_CHECK(after == before, "a refused chunk changed the program record: %s",
+                 firstDifference(before, after).c_str());
     }
 
     if (acceptable && selectProgram) {
@@ -127,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(instance.dispatch(vst::effSetChunk, isPreset ? 0 : 1, static_cast<std::intptr_t>(saved.size()),
                                  saved.data()) == 1,
                "the plug-in's own chunk was refused");
-    FUZZ_CHECK(instance.chunk() == saved, "the plug-in's own chunk did not come back byte for byte");
+    const std::vector<unsigned char> again = instance.chunk();
+    FUZZ_CHECK(again == saved, "the plug-in's own chunk did not come back byte for byte: %s",
+               firstDifference(saved, again).c_str());
   }
   if (!identifier.empty()) {
     FUZZ_CHECK(!fuzzing::channelObjectExists(identifier), "channel \"%s\" outlived its only instance",
