@@ -3,7 +3,8 @@
 #   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites
 #      and the deken and Debian packages (label "package") included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
-#      code into a sanitized process, the externals inside Pd included;
+#      code into a sanitized process, the externals inside Pd included; then
+#      the libFuzzer targets (clang), each for a fixed time;
 #   3. ThreadSanitizer: the concurrency tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +38,11 @@ ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|ardo
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.
 ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -L pd -LE package -E '^kelbra_(demo|install)$'
+
+echo "== libFuzzer (clang, ASan + UBSan): each target for a fixed time from its seed corpus"
+configure_and_build "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELBRA_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+ctest --test-dir "$out/fuzz" --output-on-failure -j 2 --timeout 900 -L fuzz
 
 
 echo "== ThreadSanitizer (concurrency tests)"
