@@ -44,7 +44,10 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       address_(std::exchange(other.address_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      readOnly_(std::exchange(other.readOnly_, false)),
+      failure_(std::exchange(other.failure_, Failure::none)),
+      error_(std::exchange(other.error_, 0)) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
@@ -53,9 +56,19 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     address_ = std::exchange(other.address_, nullptr);
     size_ = std::exchange(other.size_, 0);
     name_ = std::move(other.name_);
+    readOnly_ = std::exchange(other.readOnly_, false);
+    failure_ = std::exchange(other.failure_, Failure::none);
+    error_ = std::exchange(other.error_, 0);
   }
   return *this;
 }
+
+// Heap blocks fail only for a bad name or size; there is no system error.
+const char* SharedMemory::describe(Failure failure) noexcept {
+  return failure == Failure::none ? "no failure" : "no heap block of that name and size";
+}
+
+std::string SharedMemory::reason() const { return describe(failure_); }
 
 SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   out.close();
