@@ -16,7 +16,9 @@
 #include <string>
 
 #include "plugin/audio_effect_x.h"
+#include "channel/ring_distance.h"
 #include "plugin/channel_gate.h"
+#include "plugin/link_stats.h"
 #include "plugin/program_record.h"
 #include "platform/shared_memory.h"
 
@@ -53,6 +55,8 @@ class Kelbra : public AudioEffectX {
   void resyncChannel() noexcept;
   bool isConnected() const noexcept { return channelBase.isPublished(); }
   std::int32_t latencyInFrames() const noexcept { return latencyFrames.load(std::memory_order_relaxed); }
+  // Underruns, overruns and realignments on the receive ring; any thread.
+  const LinkStats& linkStats() const noexcept { return linkStats_; }
 
  private:
   void storeConnectionId(std::string_view text);
@@ -71,6 +75,9 @@ class Kelbra : public AudioEffectX {
   std::atomic<std::int32_t> latencyFrames{0};
   platform::SharedMemory mapping;
   ChannelGate channelBase;
+  // The receive ring's reader state: processReplacing only.
+  channel::RingReader receiveReader;
+  LinkStats linkStats_;
   std::string connectionId_;
   std::unique_ptr<ProgramRecord[]> programs;
   // Serialises connecting and disconnecting; processing never takes it.
