@@ -93,7 +93,8 @@ struct ReadPlan {
 //    until the writer's count moves, however long that takes (host paused,
 //    Pd's DSP off, Pd gone), never the older contents of the ring;
 //  - when the waiting writer moves (or was restarted), the reader realigns a
-//    latency behind the writer's end and silences what it already played;
+//    latency behind the writer (before the first frame of the writer's new
+//    block) and silences what it already played;
 //  - overrun (the writer more than a latency ahead): the reader realigns at
 //    once, skipping the frames in between.
 // The caller stores readCount + frames after the block when `realigned`, and
@@ -116,6 +117,13 @@ inline ReadPlan planRead(RingReader& reader, std::uint32_t writeCount, std::int3
     }
     reader.waiting = false;
     realign();
+    // A writer that came back with one block (at most a latency) wrote it
+    // just now, at its end of before: the reader starts a latency before
+    // that block's first frame, so the block reaches it a latency after it
+    // was written. Counted from the writer's new end instead, each leg
+    // would come back short by the writer's block.
+    const auto advanced = static_cast<std::int32_t>(writeCount - reader.stalledWrite);
+    if (advanced > 0 && advanced <= latency) plan.readCount = reader.stalledEnd - static_cast<std::uint32_t>(latency);
     // The frames up to where the writer stopped were played before: a
     // restarted writer's counts lie elsewhere, so only a latency at most.
     const auto played = static_cast<std::int32_t>(reader.stalledEnd - plan.readCount);

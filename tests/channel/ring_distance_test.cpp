@@ -104,6 +104,7 @@ struct ResumeCase {
   std::uint32_t resumeWrite;  // its count when the reader sees it again
   std::int32_t latency;
   std::uint32_t frames;
+  std::uint32_t startRead;    // readCount after the realignment
   std::uint32_t mutedFrames;  // frames after the realignment that were played before the stop
 };
 
@@ -128,8 +129,9 @@ TEST_P(WriterResumes, RealignsALatencyBehindAndSilencesWhatWasPlayed) {
   plan = planRead(reader, c.resumeWrite, c.latency, r, c.frames);
   ASSERT_TRUE(plan.realigned);
   EXPECT_FALSE(plan.underrun);
-  EXPECT_EQ(plan.readCount, c.resumeWrite);
-  EXPECT_EQ(plan.distance, c.latency);
+  EXPECT_EQ(plan.readCount, c.startRead);
+  EXPECT_EQ(plan.distance, static_cast<std::int32_t>(c.resumeWrite + static_cast<std::uint32_t>(c.latency) -
+                                                     c.startRead));
   // Follow the writer block by block until the mute is over.
   std::uint32_t w = c.resumeWrite;
   for (int i = 0; i < 100 && played == 0; ++i) {
@@ -146,15 +148,18 @@ TEST_P(WriterResumes, RealignsALatencyBehindAndSilencesWhatWasPlayed) {
 INSTANTIATE_TEST_SUITE_P(
     Stalls, WriterResumes,
     testing::Values(
-        // Resumed one block later: all but that block was played already.
-        ResumeCase{"OneBlockOn", 10000, 10064, 1024, 64, 1024 - 64},
-        ResumeCase{"LongBlocks", 10000, 10512, 2048, 512, 2048 - 512},
-        // Resumed more than a latency on: nothing old is left to silence.
-        ResumeCase{"FarOn", 10000, 20000, 1024, 64, 0},
+        // Resumed with one block: its first frame is read a latency after
+        // the realignment; the latency before it was played already.
+        ResumeCase{"OneBlockOn", 10000, 10064, 1024, 64, 10000, 1024},
+        ResumeCase{"LongBlocks", 10000, 10512, 2048, 512, 10000, 2048},
+        ResumeCase{"BlockOfALatency", 10000, 11024, 1024, 64, 10000, 1024},
+        // Resumed more than a latency on (a burst): a latency behind its end,
+        // nothing old is left to silence.
+        ResumeCase{"FarOn", 10000, 20000, 1024, 64, 20000, 0},
         // Restarted by its side's reset: the counts start again from 0; the
         // first latency of the ring holds an earlier lap and stays silent.
-        ResumeCase{"RestartedFromZero", 900000, 64, 1024, 64, 1024},
-        ResumeCase{"RestartedFromZeroLargeLatency", 900000, 64, 8192, 256, 8192}),
+        ResumeCase{"RestartedFromZero", 900000, 64, 1024, 64, 64, 1024},
+        ResumeCase{"RestartedFromZeroLargeLatency", 900000, 64, 8192, 256, 64, 8192}),
     [](const auto& p) { return p.param.name; });
 
 // Any header words, any order of blocks: a fresh frame is always one that
