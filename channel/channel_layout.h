@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,6 +83,17 @@ inline void advanceWord(std::uint32_t& word, std::uint32_t frames) noexcept {
   storeWord(word, loadWord(word) + frames);
 }
 
+// A writer's advance publishes the samples it stored before: a reader that
+// loads writeCount with acquire and finds a frame written sees its samples.
+// On x86 both are plain moves; only the compiler's reordering is held back.
+inline void publishAdvance(std::uint32_t& writeCount, std::uint32_t frames) noexcept {
+  std::atomic_ref<std::uint32_t> word(writeCount);
+  word.store(word.load(std::memory_order_relaxed) + frames, std::memory_order_release);
+}
+inline std::uint32_t loadWriteCount(std::uint32_t& writeCount) noexcept {
+  return std::atomic_ref<std::uint32_t>(writeCount).load(std::memory_order_acquire);
+}
+
 // Start position of a writer: its counter plus the latency, wrapping modulo 2^32.
 inline std::uint32_t writerPosition(std::uint32_t writeCount, std::int32_t latency) noexcept {
   return ringPosition(writeCount + static_cast<std::uint32_t>(latency));
@@ -124,8 +137,13 @@ inline std::uint32_t writeFrames(float* ring, std::uint32_t position, const floa
   return position;
 }
 
+// A sample from the other side, or 0 when it is NaN or infinite: one compare
+// and one select, so the copy loops stay branch-free and vectorise.
+inline float finiteOrZero(float x) noexcept { return std::fabs(x) <= FLT_MAX ? x : 0.0f; }
+
 // Reads n frames from a ring into two distinct mono blocks, starting at float
-// `position`; answers the position after the block.
+// `position`; answers the position after the block. NaN and infinities from
+// the other side come out as 0.
 inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float* left, float* right,
                                 int n) noexcept {
   for (std::uint32_t done = 0, frames = n > 0 ? static_cast<std::uint32_t>(n) : 0; done < frames;) {
@@ -134,8 +152,8 @@ inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float
     float* __restrict a = left + done;
     float* __restrict b = right + done;
     for (std::uint32_t i = 0; i < run; ++i) {
-      a[i] = in[2 * i];
-      b[i] = in[2 * i + 1];
+      a[i] = finiteOrZero(in[2 * i]);
+      b[i] = finiteOrZero(in[2 * i + 1]);
     }
     done += run;
     position = stepPosition(position, run);

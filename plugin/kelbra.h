@@ -23,7 +23,9 @@
 #include <string>
 
 #include "plugin/audio_effect_x.h"
+#include "channel/ring_distance.h"
 #include "plugin/channel_gate.h"
+#include "plugin/link_stats.h"
 #include "plugin/parameters.h"
 #include "plugin/program_store.h"
 #include "platform/shared_memory.h"
@@ -66,6 +68,8 @@ class Kelbra : public AudioEffectX {
   std::int32_t latencyInFrames() const noexcept {
     return latencyChoiceFrames(latencyChoice.load(std::memory_order_relaxed));
   }
+  // Underruns, overruns and realignments on the receive ring; any thread.
+  const LinkStats& linkStats() const noexcept { return linkStats_; }
 
  private:
   // setConnectionId under connectionMutex.
@@ -90,6 +94,9 @@ class Kelbra : public AudioEffectX {
   std::atomic<std::int32_t> latencyChoice{0};
   platform::SharedMemory mapping;
   ChannelGate channelBase;
+  // The receive ring's reader state: processReplacing only.
+  channel::RingReader receiveReader;
+  LinkStats linkStats_;
   std::string connectionId_;        // under connectionMutex
   bool identifierRegistered = false;  // under connectionMutex: connectionId_ is ours in the registry
   std::unique_ptr<ProgramStore[]> programs;

@@ -4,6 +4,64 @@
 #include "channel/channel_layout.h"
 #include "plugin/kelbra.h"
 
+namespace {
+
+struct Mix {
+  float send, receive, dry;
+  const float* in1;
+  const float* in2;
+  float* out1;
+  float* out2;
+  float* sendRing;
+  const float* receiveRing;
+};
+
+// Frames [from, to) of a block: the input goes into the send ring, and each
+// output is the dry input plus, for fresh frames, the receive ring (NaN and
+// infinities from Pd count as 0: one compare and select per sample, without a
+// branch). Runs of frames up to the nearer ring end: one comparison per run
+// handles the wrap, so the frame loops have no branch and vectorise.
+template <bool fresh>
+void mixFrames(const Mix& m, std::uint32_t from, std::uint32_t to, std::uint32_t& sendPos,
+               std::uint32_t& receivePos) noexcept {
+  while (from < to) {
+    const std::uint32_t run = channel::framesToRingEnd(receivePos, channel::framesToRingEnd(sendPos, to - from));
+    float* sendFrame = m.sendRing + sendPos;
+    const float* receiveFrame = m.receiveRing + receivePos;
+    const float* a1 = m.in1 + from;
+    const float* a2 = m.in2 + from;
+    float* o1 = m.out1 + from;
+    float* o2 = m.out2 + from;
+    const float send = m.send, receive = m.receive, dry = m.dry;
+    if constexpr (!fresh) {
+#pragma GCC ivdep
+      for (std::uint32_t i = 0; i < run; ++i) {
+        const float a = a1[i];
+        const float b = a2[i];
+        sendFrame[2 * i] = send * a;
+        sendFrame[2 * i + 1] = send * b;
+        o1[i] = dry * a;
+        o2[i] = dry * b;
+      }
+    } else {
+#pragma GCC ivdep
+      for (std::uint32_t i = 0; i < run; ++i) {
+        const float a = a1[i];
+        const float b = a2[i];
+        sendFrame[2 * i] = send * a;
+        sendFrame[2 * i + 1] = send * b;
+        o1[i] = dry * a + receive * channel::finiteOrZero(receiveFrame[2 * i]);
+        o2[i] = receive * channel::finiteOrZero(receiveFrame[2 * i + 1]) + dry * b;
+      }
+    }
+    sendPos = channel::stepPosition(sendPos, run);
+    receivePos = channel::stepPosition(receivePos, run);
+    from += run;
+  }
+}
+
+}  // namespace
+
 void Kelbra::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
   if (frames <= 0 || !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1]) return;
   const float send = sendGain.load(std::memory_order_relaxed);
@@ -30,40 +88,27 @@ void Kelbra::processReplacing(float** inputs, float** outputs, std::int32_t fram
   }
 
   channel::ChannelLayout* layout = channel::layoutAt(base);
-  float* sendRing = layout->sendRing;
-  const float* receiveRing = layout->receiveRing;
+  const auto n = static_cast<std::uint32_t>(frames);
+  channel::RingHeader& receiveHeader = layout->receiveHeader;
+  const channel::ReadPlan plan = channel::planRead(
+      receiveReader, channel::loadWriteCount(receiveHeader.writeCount), channel::loadLatency(receiveHeader.latency),
+      channel::loadWord(receiveHeader.readCount), n);
+  const Mix mix{send, receive, dry, in1, in2, out1, out2, layout->sendRing, layout->receiveRing};
   std::uint32_t sendPos = channel::writerPosition(channel::loadWord(layout->sendHeader.writeCount),
                                                   latencyInFrames());
-  std::uint32_t receivePos = channel::ringPosition(channel::loadWord(layout->receiveHeader.readCount));
-  // Runs of frames up to the nearer ring end; one comparison per run handles
-  // the wrap, so the frame loop itself has no branch and vectorises.
-  std::int32_t done = 0;
-  while (done < frames) {
-    const std::uint32_t run = channel::framesToRingEnd(
-        receivePos, channel::framesToRingEnd(sendPos, static_cast<std::uint32_t>(frames - done)));
-    float* sendFrame = sendRing + sendPos;
-    const float* receiveFrame = receiveRing + receivePos;
-    const float* a1 = in1 + done;
-    const float* a2 = in2 + done;
-    float* o1 = out1 + done;
-    float* o2 = out2 + done;
-#pragma GCC ivdep
-    for (std::uint32_t i = 0; i < run; ++i) {
-      const float a = a1[i];
-      const float b = a2[i];
-      sendFrame[2 * i] = send * a;
-      sendFrame[2 * i + 1] = send * b;
-      o1[i] = dry * a + receive * receiveFrame[2 * i];
-      o2[i] = receive * receiveFrame[2 * i + 1] + dry * b;
-    }
-    sendPos = channel::stepPosition(sendPos, run);
-    receivePos = channel::stepPosition(receivePos, run);
-    done += static_cast<std::int32_t>(run);
+  std::uint32_t receivePos = channel::ringPosition(plan.readCount);
+  // Frames outside the fresh span take nothing from the receive ring.
+  mixFrames<false>(mix, 0, plan.fresh.begin, sendPos, receivePos);
+  mixFrames<true>(mix, plan.fresh.begin, plan.fresh.end, sendPos, receivePos);
+  mixFrames<false>(mix, plan.fresh.end, n, sendPos, receivePos);
+  channel::publishAdvance(layout->sendHeader.writeCount, n);
+  if (plan.realigned) {
+    channel::storeWord(receiveHeader.readCount, plan.readCount + n);
+  } else {
+    channel::advanceWord(receiveHeader.readCount, n);
   }
-  const auto n = static_cast<std::uint32_t>(frames);
-  channel::advanceWord(layout->sendHeader.writeCount, n);
-  channel::advanceWord(layout->receiveHeader.readCount, n);
   channelBase.leave();
+  linkStats_.record(plan);
 }
 
 void Kelbra::resyncChannel() noexcept {

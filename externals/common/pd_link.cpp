@@ -88,4 +88,12 @@ bool linkDsp(PdLink* link, double pdRate, int blockFrames) noexcept {
   return true;
 }
 
+void linkRestart(PdLink* link) noexcept {
+  if (!link) return;
+  link->meter.restart();
+  link->ownFrames = 0;
+  AdaptiveLink& adaptive = link->reader ? static_cast<AdaptiveLink&>(link->tap) : link->feed;
+  if (link->adapt && adaptive.prepared()) adaptive.restart();
+}
+
 }  // namespace externals

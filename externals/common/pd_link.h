@@ -44,6 +44,10 @@ void linkFree(PdLink*& link) noexcept;
 // resampler for Pd's rate and block. True when the -adapt routine is to run.
 bool linkDsp(PdLink* link, double pdRate, int blockFrames) noexcept;
 
+// From "connect": a new channel starts the measurement, and with -adapt the
+// loop, afresh. Real-time safe.
+void linkRestart(PdLink* link) noexcept;
+
 // From the fixed perform routine: the other side's counter after a block of n.
 inline void linkObserve(PdLink* link, std::uint32_t otherCount, int n) noexcept {
   if (!link) return;

@@ -1,11 +1,13 @@
 // keltap~: brings the send ring of a channel that a kelbra plug-in holds into
 // a Pd patch as two signal outlets.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "channel/channel_layout.h"
 #include "externals/common/channel_hold.h"
 #include "externals/common/identifier.h"
+#include "externals/common/link_status.h"
 #include "externals/common/pd_export.h"
 #include "externals/common/pd_link.h"
 #include "externals/common/ring_blocks.h"
@@ -18,7 +20,8 @@ struct t_keltap_tilde {
   platform::SharedMemory* x_mapping;  // the opened channel, or null
   void* x_base;                       // where the channel is mapped, or null
   channel::RingHeader* x_header;      // the send ring's header inside the mapping
-  externals::PdLink* x_link;          // -adapt and the rate hint, or null
+  externals::LinkRecord x_link;       // freshness and counts of the reading
+  externals::PdLink* x_adapt;         // -adapt and the rate hint, or null
 };
 
 t_class* keltap_class = nullptr;
@@ -41,47 +44,93 @@ bool keltap_connect(t_keltap_tilde* x) noexcept {
     case externals::OpenResult::opened:
       break;
   }
-  x->x_base = base;
   x->x_header = &channel::layoutAt(base)->sendHeader;
   channel::storeWord(x->x_header->readCount, 0);
+  x->x_link.restart();
+  x->x_base = base;
   post("keltap %s: SUCCESS CONNECT VST", x->x_id);
   return true;
 }
 
+void keltap_release(t_keltap_tilde* x) noexcept {
+  externals::releaseChannel(x->x_mapping, x->x_base);
+  x->x_header = nullptr;
+}
+
+// Added to the chain whether or not the object is connected: it looks at
+// x_base every block, so a "connect" or "disconnect" while DSP runs takes
+// effect at the next block and never leaves a released mapping in use.
 t_int* keltap_tilde_perform(t_int* w) noexcept {
   auto* x = reinterpret_cast<t_keltap_tilde*>(w[1]);
   auto* left = reinterpret_cast<t_sample*>(w[2]);
   auto* right = reinterpret_cast<t_sample*>(w[3]);
   const int n = static_cast<int>(w[4]);
-  externals::tapBlock(channel::layoutAt(x->x_base)->sendRing, *x->x_header, left, right, n);
-  externals::linkObserve(x->x_link, channel::loadWord(x->x_header->writeCount), n);
+  if (!x->x_base) {
+    // Pd hands out recycled signal vectors: the outlets must be cleared.
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return w + 5;
+  }
+  channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
+  const channel::ReadPlan plan = externals::tapBlock(layout->sendRing, layout->sendHeader, x->x_link.reader, left,
+                                                     right, n);
+  x->x_link.events.count(plan);
+  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(n));
+  externals::linkObserve(x->x_adapt, channel::loadWord(layout->sendHeader.writeCount), n);
   return w + 5;
 }
 
+// With -adapt: the resampler takes the place of the plain copy and keeps the
+// ring's distance at the latency by itself; it plays silence for frames the
+// plug-in has not written.
 t_int* keltap_tilde_adapt_perform(t_int* w) noexcept {
   auto* x = reinterpret_cast<t_keltap_tilde*>(w[1]);
-  x->x_link->tap.process(channel::layoutAt(x->x_base)->sendRing, *x->x_header, reinterpret_cast<t_sample*>(w[2]),
-                         reinterpret_cast<t_sample*>(w[3]), static_cast<int>(w[4]));
+  auto* left = reinterpret_cast<t_sample*>(w[2]);
+  auto* right = reinterpret_cast<t_sample*>(w[3]);
+  const int n = static_cast<int>(w[4]);
+  if (!x->x_base) {
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return w + 5;
+  }
+  channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
+  x->x_adapt->tap.process(layout->sendRing, layout->sendHeader, left, right, n);
+  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(n));
   return w + 5;
 }
 
 void keltap_tilde_dsp(t_keltap_tilde* x, t_signal** sp) noexcept {
-  if (!x->x_base) {
-    // Pd hands out recycled signal vectors: without a routine the outlets
-    // would repeat whatever another object last left in them.
-    dsp_add_zero(sp[0]->s_vec, sp[0]->s_n);
-    dsp_add_zero(sp[1]->s_vec, sp[1]->s_n);
-    return;
+  if (x->x_base) channel::resetCounters(*x->x_header);
+  x->x_link.restart();
+  const bool adapt = externals::linkDsp(x->x_adapt, sp[0]->s_sr, sp[0]->s_n);
+  dsp_add(adapt ? keltap_tilde_adapt_perform : keltap_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec,
+          static_cast<t_int>(sp[0]->s_n));
+}
+
+// "connect" tries the identifier again; "connect NAME" takes another one.
+void keltap_tilde_connect(t_keltap_tilde* x, t_symbol* s) noexcept {
+  if (s && s->s_name[0] != '\0') externals::copyIdentifier(x->x_id, s->s_name);
+  keltap_release(x);
+  if (keltap_connect(x)) externals::linkRestart(x->x_adapt);
+}
+
+void keltap_tilde_disconnect(t_keltap_tilde* x) noexcept {
+  keltap_release(x);
+  if (x->x_id[0] == '\0') {
+    post("keltap: disconnected");
+  } else {
+    post("keltap %s: disconnected", x->x_id);
   }
-  channel::resetCounters(*x->x_header);
-  const bool adapt = externals::linkDsp(x->x_link, sp[0]->s_sr, sp[0]->s_n);
-  dsp_add(adapt ? keltap_tilde_adapt_perform : keltap_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
+}
+
+void keltap_tilde_status(t_keltap_tilde* x) noexcept {
+  externals::postStatus("keltap", x->x_id, x->x_header, x->x_link,
+                        x->x_header ? channel::loadWord(x->x_header->writeCount) : 0);
 }
 
 void keltap_tilde_free(t_keltap_tilde* x) noexcept {
-  externals::releaseChannel(x->x_mapping, x->x_base);
-  x->x_header = nullptr;
-  externals::linkFree(x->x_link);
+  keltap_release(x);
+  externals::linkFree(x->x_adapt);
 }
 
 void* keltap_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
@@ -93,7 +142,8 @@ void* keltap_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
   x->x_mapping = nullptr;
   x->x_base = nullptr;
   x->x_header = nullptr;
-  x->x_link = externals::linkNew("keltap", x->x_id, &x->x_header, true, adapt);
+  x->x_link.restart();
+  x->x_adapt = externals::linkNew("keltap", x->x_id, &x->x_header, true, adapt);
   outlet_new(&x->x_obj, &s_signal);
   outlet_new(&x->x_obj, &s_signal);
   keltap_connect(x);
@@ -103,9 +153,13 @@ void* keltap_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
 }  // namespace
 
 KELBRA_PD_EXPORT void keltap_tilde_setup(void) noexcept {
+  // The left inlet takes the messages connect, disconnect and status.
   keltap_class = class_new(gensym("keltap~"), externals::asNewMethod(keltap_tilde_new),
-                           externals::asMethod(keltap_tilde_free), sizeof(t_keltap_tilde),
-                           CLASS_NOINLET, A_GIMME, A_NULL);
+                           externals::asMethod(keltap_tilde_free), sizeof(t_keltap_tilde), CLASS_DEFAULT,
+                           A_GIMME, A_NULL);
   // A_CANT: only Pd's graph builder may call "dsp".
   class_addmethod(keltap_class, externals::asMethod(keltap_tilde_dsp), gensym("dsp"), A_CANT, A_NULL);
+  class_addmethod(keltap_class, externals::asMethod(keltap_tilde_connect), gensym("connect"), A_DEFSYM, A_NULL);
+  class_addmethod(keltap_class, externals::asMethod(keltap_tilde_disconnect), gensym("disconnect"), A_NULL);
+  class_addmethod(keltap_class, externals::asMethod(keltap_tilde_status), gensym("status"), A_NULL);
 }

@@ -26,7 +26,7 @@ TEST_F(PdTest, DemoPatchPlaysATremoloHeadless) {
   const std::string file = folder_.path() + "/demo.pd";
   std::ofstream(file) << patch;
 
-  TestChannel plugin(id, 1024);
+  TestChannel plugin(id, 8192);
   ASSERT_TRUE(plugin.ok());
   auto& c = plugin.layout();
   for (std::uint32_t f = 0; f < channel::kRingFrames; ++f) {
@@ -36,10 +36,14 @@ TEST_F(PdTest, DemoPatchPlaysATremoloHeadless) {
   PdProcess pd(file);
   ASSERT_TRUE(pd.waitFor("kelfeed : CONNECTED -> VST[" + id + "]", 20s)) << pd.console();
   // Well over one ring of real-time audio, so every frame holds the tremolo.
+  // The test plays the plug-in's part: its writeCount keeps the latency ahead
+  // of keltap~, so keltap~ finds fresh frames.
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (channel::loadWord(c.receiveHeader.writeCount) < 3 * channel::kRingFrames &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(50ms);
+         std::chrono::steady_clock::now() < deadline) {
+    channel::storeWord(c.sendHeader.writeCount, channel::loadWord(c.sendHeader.readCount));
+    std::this_thread::sleep_for(5ms);
+  }
   pd.kill();
   ASSERT_GE(channel::loadWord(c.receiveHeader.writeCount), 3 * channel::kRingFrames) << pd.console();
 

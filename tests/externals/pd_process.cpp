@@ -142,6 +142,14 @@ void PdProcess::kill() {
   status_ = 128 + SIGKILL;
 }
 
+void PdProcess::pause() {
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGSTOP);
+}
+
+void PdProcess::resume() {
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, SIGCONT);
+}
+
 std::string PdProcess::console() const {
   std::lock_guard lock(mutex_);
   return console_;

@@ -37,6 +37,9 @@ class PdProcess {
   int waitExit(std::chrono::milliseconds timeout);
   // SIGKILL to the process group, then reaps it.
   void kill();
+  // SIGSTOP or SIGCONT to the process group: a stall of the whole pd.
+  void pause();
+  void resume();
   std::string console() const;
 
  private:

@@ -42,8 +42,14 @@ void BM_KelfeedPerform(benchmark::State& state) {
 void BM_KeltapPerform(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Bench b(n);
+  channel::storeLatency(b.layout->sendHeader.latency, 2048);
+  channel::RingReader reader;
+  std::uint32_t written = 0;
   for (auto _ : state) {
-    externals::tapBlock(b.layout->sendRing, b.layout->sendHeader, b.left.data(), b.right.data(), n);
+    // The plug-in's part: its writeCount keeps a latency ahead, so every
+    // frame is fresh.
+    channel::storeWord(b.layout->sendHeader.writeCount, written += static_cast<std::uint32_t>(n));
+    externals::tapBlock(b.layout->sendRing, b.layout->sendHeader, reader, b.left.data(), b.right.data(), n);
     benchmark::DoNotOptimize(b.left.data());
     benchmark::ClobberMemory();
   }

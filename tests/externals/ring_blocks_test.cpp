@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -71,20 +72,43 @@ TEST_P(RingBlocks, FeedWritesEachFrameAtItsPosition) {
   EXPECT_EQ(layout->receiveHeader.readCount, 5u);
 }
 
+// The plug-in is the largest latency ahead: a block reads its frames from
+// readCount on, as far as the plug-in has written them, and silence beyond.
 TEST_P(RingBlocks, TapReadsEachFrameFromItsPosition) {
   const BlockCase& c = GetParam();
-  layout->sendHeader.readCount = c.count;
+  constexpr std::int32_t kAhead = 8192;
+  layout->sendHeader = {c.count, c.count, kAhead};
   const int n = c.frames > 0 ? c.frames : 0;
   std::vector<float> left(n + 1, 99.0f), right(n + 1, 99.0f);
-  externals::tapBlock(layout->sendRing, layout->sendHeader, left.data(), right.data(), c.frames);
+  channel::RingReader reader;
+  externals::tapBlock(layout->sendRing, layout->sendHeader, reader, left.data(), right.data(), c.frames);
   for (int i = 0; i < n; ++i) {
     const std::uint32_t f = (c.count + static_cast<std::uint32_t>(i)) % kRingFrames;
-    ASSERT_EQ(left[i], static_cast<float>(2 * f)) << "frame " << i;
-    ASSERT_EQ(right[i], static_cast<float>(2 * f + 1)) << "frame " << i;
+    const bool written = i < kAhead;
+    ASSERT_EQ(left[i], written ? static_cast<float>(2 * f) : 0.0f) << "frame " << i;
+    ASSERT_EQ(right[i], written ? static_cast<float>(2 * f + 1) : 0.0f) << "frame " << i;
   }
   EXPECT_EQ(left[n], 99.0f) << "wrote past the block";
   EXPECT_EQ(layout->sendHeader.readCount, c.count + static_cast<std::uint32_t>(n));
-  EXPECT_EQ(layout->sendHeader.writeCount, 6u);
+  EXPECT_EQ(layout->sendHeader.writeCount, c.count);
+}
+
+// NaN and infinities that reach the send ring leave keltap~ as 0; finite
+// samples beside them pass unchanged.
+TEST(TapBlock, NonFiniteSamplesLeaveAsZero) {
+  auto layout = std::make_unique<channel::ChannelLayout>();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.25f};
+  for (std::uint32_t i = 0; i < 128; ++i) layout->sendRing[i] = odd[i % 4];
+  layout->sendHeader = {0, 0, 1024};
+  std::vector<float> left(64), right(64);
+  channel::RingReader reader;
+  externals::tapBlock(layout->sendRing, layout->sendHeader, reader, left.data(), right.data(), 64);
+  // Frames alternate (NaN, inf) and (-inf, 0.25).
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(left[i], 0.0f) << i;
+    EXPECT_EQ(right[i], i % 2 == 1 ? 0.25f : 0.0f) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Externals, RingBlocks, testing::ValuesIn(kCases),

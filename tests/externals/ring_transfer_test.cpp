@@ -110,6 +110,9 @@ class TapPositions : public PdTest, public testing::WithParamInterface<int> {};
 
 // keltap~ reads the send ring from frame 0 on after DSP starts, wrapping at the
 // end. Its outlets feed a kelfeed~ on a second channel, where the test sees them.
+// The channel's plug-in never advances: after the latency it had written
+// (2048 frames) keltap~ finds no fresh frame and carries silence, never the
+// older lap that the ring still holds.
 TEST_P(TapPositions, ReadsFromReadCountAndWraps) {
   const int blocks = GetParam();
   const std::string tapId = newId("tap");
@@ -134,8 +137,9 @@ TEST_P(TapPositions, ReadsFromReadCountAndWraps) {
   std::vector<float> expected(channel::kRingFloats, kUntouched);
   for (std::uint32_t k = 0; k < frames; ++k) {
     const std::uint32_t f = (256 + k) % kRingFrames;
-    expected[2 * f] = static_cast<float>(k % kRingFrames + 1);
-    expected[2 * f + 1] = -static_cast<float>(k % kRingFrames + 1);
+    const bool fresh = k < 2048;
+    expected[2 * f] = fresh ? static_cast<float>(k % kRingFrames + 1) : 0.0f;
+    expected[2 * f + 1] = fresh ? -static_cast<float>(k % kRingFrames + 1) : 0.0f;
   }
   EXPECT_EQ(firstMismatch(seen.layout().receiveRing, expected), "") << console;
   const Counters after = countersOf(a);
@@ -146,7 +150,7 @@ TEST_P(TapPositions, ReadsFromReadCountAndWraps) {
   EXPECT_EQ(std::count(a.receiveRing, a.receiveRing + channel::kRingFloats, kUntouched), channel::kRingFloats);
 }
 
-INSTANTIATE_TEST_SUITE_P(Externals, TapPositions, testing::Values(3, 260),
+INSTANTIATE_TEST_SUITE_P(Externals, TapPositions, testing::Values(3, 40, 260),
                          [](const auto& p) { return "Blocks" + std::to_string(p.param); });
 
 // Two keltap~ on one channel share its readCount: in every block they read two

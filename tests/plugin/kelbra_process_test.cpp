@@ -2,6 +2,8 @@
 // the restarts around processing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -130,6 +132,7 @@ TEST_F(Connected, BlocksCrossTheEndOfEachRingIntoItsOwnStart) {
   // Writer starts at frame 16382: writeCount + 2048 = 16382.
   channel::storeWord(ch().sendHeader.writeCount, 16382 - 2048);
   channel::storeWord(ch().receiveHeader.readCount, 16383);
+  channel::storeWord(ch().receiveHeader.writeCount, 16383);  // kelfeed~ a latency ahead
   ch().receiveRing[32766] = 1.0f;
   ch().receiveRing[0] = 2.0f;
   ch().receiveRing[2] = 3.0f;
@@ -217,6 +220,89 @@ TEST_F(Connected, ResyncRequestRestartsOnlyForNonZeroValues) {
   EXPECT_EQ(ch().sendHeader.writeCount, 10u);
   plugin->setParameter(kParamResync, 1.0f);
   EXPECT_EQ(ch().sendHeader.writeCount, 0u);
+}
+
+// NaN and infinities that Pd writes never reach the host's mix: they count
+// as 0, and the finite frames around them come through unchanged.
+TEST_F(Connected, NonFiniteSamplesFromPdBecomeZero) {
+  plugin->setParameter(kParamReceive, 0.5f);
+  plugin->setParameter(kParamDry, 0.25f);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::signaling_NaN()};
+  for (int i = 0; i < 64; ++i) ch().receiveRing[i] = odd[i % 5];
+  ch().receiveRing[64] = 3.0f;
+  Block block(40);
+  block.run(*plugin, 40);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(block.out1[i], 0.25f * block.in1[i]) << i;
+    EXPECT_EQ(block.out2[i], 0.25f * block.in2[i]) << i;
+  }
+  EXPECT_EQ(block.out1[32], 0.25f * block.in1[32] + 1.5f);
+}
+
+// kelfeed~ stopped (Pd killed, DSP off): the plug-in plays what was written up
+// to kelfeed~'s end and then only its dry input, however long it runs, never
+// the older lap that the ring still holds.
+TEST_F(Connected, WriterThatStopsLeavesSilenceNotTheOldLap) {
+  plugin->setParameter(kParamReceive, 1.0f);
+  plugin->setParameter(kParamDry, 0.0f);
+  std::fill(ch().receiveRing, ch().receiveRing + channel::kRingFloats, 0.75f);
+  Block block(512);
+  int fresh = 0;
+  for (int call = 0; call < 100; ++call) {  // three laps of the ring
+    block.run(*plugin, 512);
+    for (float v : block.out1) fresh += v == 0.75f;
+    for (float v : block.out1) ASSERT_TRUE(v == 0.75f || v == 0.0f);
+  }
+  EXPECT_EQ(fresh, 2048) << "the latency kelfeed~ is ahead after a reset";
+  EXPECT_EQ(plugin->linkStats().underruns.load(), 1u);
+  EXPECT_EQ(plugin->linkStats().realignments.load(), 0u);
+  EXPECT_EQ(ch().receiveHeader.readCount, 100u * 512u) << "the reader's count runs on";
+}
+
+// kelfeed~ more than a latency ahead (the host was paused): the reader jumps
+// to a latency behind kelfeed~'s end and plays from there at once.
+TEST_F(Connected, WriterFarAheadIsCaughtUpAtOnce) {
+  plugin->setParameter(kParamReceive, 1.0f);
+  plugin->setParameter(kParamDry, 0.0f);
+  for (std::uint32_t f = 0; f < channel::kRingFrames; ++f) ch().receiveRing[2 * f] = static_cast<float>(f);
+  channel::storeWord(ch().receiveHeader.writeCount, 100000);
+  Block block(256);
+  block.run(*plugin, 256);
+  EXPECT_EQ(block.out1[0], static_cast<float>(100000 % channel::kRingFrames));
+  EXPECT_EQ(block.out1[255], static_cast<float>(100000 % channel::kRingFrames + 255));
+  EXPECT_EQ(ch().receiveHeader.readCount, 100000u + 256u);
+  EXPECT_EQ(plugin->linkStats().overruns.load(), 1u);
+  EXPECT_EQ(plugin->linkStats().realignments.load(), 1u);
+  EXPECT_EQ(plugin->linkStats().distance.load(), 2048);
+}
+
+// While kelfeed~ keeps a latency ahead, every output is the dry input plus the
+// ring, bit for bit, and both counters advance by the frames processed.
+TEST_F(Connected, WithinTheLatencyOutputsAreExactlyTheMix) {
+  plugin->setParameter(kParamSend, 0.8f);
+  plugin->setParameter(kParamReceive, 0.3f);
+  plugin->setParameter(kParamDry, 0.7f);
+  for (std::uint32_t i = 0; i < channel::kRingFloats; ++i) ch().receiveRing[i] = std::sin(0.01f * static_cast<float>(i));
+  Block block(300);
+  std::uint32_t frames = 0;
+  for (int call = 0; call < 200; ++call) {
+    const std::uint32_t r = ch().receiveHeader.readCount;
+    block.run(*plugin, 300);
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t p = channel::ringPosition(r + static_cast<std::uint32_t>(i));
+      ASSERT_EQ(block.out1[i], 0.7f * block.in1[i] + 0.3f * ch().receiveRing[p]) << call << " " << i;
+      ASSERT_EQ(block.out2[i], 0.3f * ch().receiveRing[p + 1] + 0.7f * block.in2[i]) << call << " " << i;
+    }
+    frames += 300;
+    channel::storeWord(ch().receiveHeader.writeCount, frames);  // kelfeed~ keeps pace
+    ASSERT_EQ(ch().receiveHeader.readCount, frames);
+    ASSERT_EQ(ch().sendHeader.writeCount, frames);
+  }
+  EXPECT_EQ(plugin->linkStats().underruns.load() + plugin->linkStats().overruns.load() +
+                plugin->linkStats().realignments.load(),
+            0u);
 }
 
 TEST(Disconnected, RestartsAndClearsDoNothing) {

@@ -2,7 +2,9 @@
 // that moves the same bytes with plain copies.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "channel/channel_layout.h"
@@ -19,11 +21,23 @@ struct Buffers {
 void run(benchmark::State& state, bool connected) {
   const int n = static_cast<int>(state.range(0));
   Kelbra plugin(nullptr);
-  if (connected) plugin.setConnectionId(testing_support::uniqueId("bench").c_str());
+  const std::string id = testing_support::uniqueId("bench");
+  if (connected) plugin.setConnectionId(id.c_str());
+  // kelfeed~'s part: its writeCount keeps within two latencies (2048 frames
+  // each) ahead of the reader, so every frame is fresh and the full mix runs.
+  // It moves once per 2048 frames: a store through this second mapping of
+  // the page right before every call cost each call about 30 ns here, which
+  // a kelfeed~ in another process does not cost in that form.
+  testing_support::ChannelProbe pd(id);
+  std::uint32_t fed = 0;
   Buffers b(n);
   float* ins[2] = {b.in1.data(), b.in2.data()};
   float* outs[2] = {b.out1.data(), b.out2.data()};
+  const int every = n < 2048 ? 2048 / n : 1;
+  int calls = 0;
   for (auto _ : state) {
+    if (pd.ok() && calls++ % every == 0)
+      channel::storeWord(pd->receiveHeader.writeCount, fed += static_cast<std::uint32_t>(n * every));
     plugin.processReplacing(ins, outs, n);
     benchmark::DoNotOptimize(b.out1.data());
     benchmark::ClobberMemory();
