@@ -5,7 +5,7 @@
 #include <new>
 
 #include "editor/cvalue_text.h"
-#include "plugin/float_conversion.h"
+#include "vst/float_conversion.h"
 #include "plugin/kelbra.h"
 #include "plugin/parameters.h"
 #include "toolkit/cbitmap.h"

@@ -1,7 +1,7 @@
 // The XDND protocol (version 5) on our windows: the properties that make a
 // window a drop site, the client messages of a drag, and the selection
 // transfer through which the target reads the source's data.
-#include "platform/x11_xdnd.h"
+#include "platform/drag_drop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 #include "plugin/channel_gate.h"
 #include "plugin/program_record.h"
 #include "platform/shared_memory.h"

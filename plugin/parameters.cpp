@@ -1,7 +1,7 @@
 #include "plugin/parameters.h"
 
 #include "channel/channel_layout.h"
-#include "plugin/float_conversion.h"
+#include "vst/float_conversion.h"
 
 std::optional<std::int32_t> latencyChoiceToFrames(float choice) noexcept {
   const auto index = truncateToInt32(choice);

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "platform/canvas.h"
 #include "platform/native_window.h"
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cdrop_target.h"

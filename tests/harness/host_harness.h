@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 
 namespace harness {
 

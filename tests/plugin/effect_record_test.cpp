@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/harness/host_harness.h"
 #include "tests/plugin/test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 
 namespace toolkit {
 class CFrame;

@@ -1,6 +1,6 @@
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
 #include "toolkit/input_source.h"
