@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel/latency_choices.h"
+
 namespace channel {
 
 inline constexpr std::uint32_t kRingFrames = 16384;
@@ -22,9 +24,6 @@ inline constexpr std::size_t kReceiveRingOffset = kRingBytes;
 inline constexpr std::size_t kSendHeaderOffset = kSampleAreaBytes;
 inline constexpr std::size_t kReceiveHeaderOffset = kSampleAreaBytes + 12;
 inline constexpr std::size_t kChannelBytes = kSampleAreaBytes + 24;
-
-// Frames that each writer runs ahead of its reader after a reset.
-inline constexpr std::int32_t kLatencyChoices[6] = {256, 512, 1024, 2048, 4096, 8192};
 
 struct RingHeader {
   std::uint32_t writeCount;  // frames written since the last reset
