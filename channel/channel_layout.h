@@ -52,6 +52,8 @@ static_assert(alignof(ChannelLayout) == 4);
 static_assert(std::atomic_ref<std::uint32_t>::required_alignment <= alignof(RingHeader));
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 
+// Either side, any thread: the layout, positions and whole-word access.
+
 inline ChannelLayout* layoutAt(void* base) noexcept { return static_cast<ChannelLayout*>(base); }
 
 // Float index of the left sample of the frame that `count` selects. The count
@@ -80,16 +82,6 @@ inline void advanceWord(std::uint32_t& word, std::uint32_t frames) noexcept {
   storeWord(word, loadWord(word) + frames);
 }
 
-// Start position of a writer: its counter plus the latency, wrapping modulo 2^32.
-inline std::uint32_t writerPosition(std::uint32_t writeCount, std::int32_t latency) noexcept {
-  return ringPosition(writeCount + static_cast<std::uint32_t>(latency));
-}
-
-inline void resetCounters(RingHeader& header) noexcept {
-  storeWord(header.writeCount, 0);
-  storeWord(header.readCount, 0);
-}
-
 // Frames from float `position` to the end of the ring, capped at `frames`.
 // Blocks are moved in runs up to the ring's end: one comparison per run
 // handles the wrap, and the copy loops have no branch, so they vectorise.
@@ -101,6 +93,14 @@ inline std::uint32_t framesToRingEnd(std::uint32_t position, std::uint32_t frame
 inline std::uint32_t stepPosition(std::uint32_t position, std::uint32_t frames) noexcept {
   position += 2 * frames;
   return position == kRingFloats ? 0 : position;
+}
+
+// Writer side: the ring's one writer (the plug-in for the send ring, kelfeed~
+// for the receive ring) on its audio thread; it alone advances writeCount.
+
+// Start position of a writer: its counter plus the latency, wrapping modulo 2^32.
+inline std::uint32_t writerPosition(std::uint32_t writeCount, std::int32_t latency) noexcept {
+  return ringPosition(writeCount + static_cast<std::uint32_t>(latency));
 }
 
 // Writes n frames from two mono blocks into a ring, starting at float
@@ -123,6 +123,9 @@ inline std::uint32_t writeFrames(float* ring, std::uint32_t position, const floa
   return position;
 }
 
+// Reader side: the ring's one reader (keltap~ for the send ring, the plug-in
+// for the receive ring) on its audio thread; it alone advances readCount.
+
 // Reads n frames from a ring into two distinct mono blocks, starting at float
 // `position`; answers the position after the block.
 inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float* left, float* right,
@@ -140,6 +143,14 @@ inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float
     position = stepPosition(position, run);
   }
   return position;
+}
+
+// Restart: either side, any thread. It races the other side's advance by
+// design (see advanceWord): a lost reset or a lost advance only shifts the
+// distance until the next reset, and every position stays inside the ring.
+inline void resetCounters(RingHeader& header) noexcept {
+  storeWord(header.writeCount, 0);
+  storeWord(header.readCount, 0);
 }
 
 }  // namespace channel
