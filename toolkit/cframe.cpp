@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "toolkit/aeff_gui_editor.h"
 #include "platform/canvas.h"
 #include "platform/native_window.h"
-#include "vst/audio_effect_x.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cdrop_target.h"
@@ -303,16 +302,11 @@ bool CFrame::getPosition(int& x, int& y) {
 
 bool CFrame::setSize(int width, int height) {
   if (!isOpen() || (width == bounds.width() && height == bounds.height())) return false;
-  if (editor) {
-    if (auto* effect = static_cast<AudioEffectX*>(editor->getEffect())) {
-      char sizeWindow[] = "sizeWindow";
-      if (effect->masterCanDo(sizeWindow) && effect->masterSizeWindow(width, height)) {
-        bounds.right = bounds.left + width;
-        bounds.bottom = bounds.top + height;
-        if (window) window->resize(width, height);
-        return true;
-      }
-    }
+  if (editor && editor->sizeHostWindow(width, height)) {
+    bounds.right = bounds.left + width;
+    bounds.bottom = bounds.top + height;
+    if (window) window->resize(width, height);
+    return true;
   }
   // X11 has no dialog-frame border to measure: only our own window is resized.
   bounds.right = bounds.left + width;
