@@ -76,8 +76,6 @@ class NativeWindow {
 // now (the server's state, not the event queue). False without a connection
 // (no editor window open in the process).
 bool queryPointer(int& rootX, int& rootY, PointerButtons& buttons);
-// The pointer mapping swaps the first and third buttons (left-handed set-up).
-bool buttonsSwapped();
 // Holders of the process's display connection (windows, drop sites, edit
 // fields); 0 when it is closed.
 int displayConnectionUsers();

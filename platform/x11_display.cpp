@@ -50,12 +50,6 @@ unsigned int findAltMask(::Display* display) {
   return mask;
 }
 
-bool readButtonsSwapped(::Display* display) {
-  unsigned char map[32] = {};
-  const int count = XGetPointerMapping(display, map, 32);
-  return count >= 3 && map[0] == 3 && map[2] == 1;
-}
-
 EventTarget* targetOf(::Window window) {
   for (auto& [id, target] : targets) {
     if (id == window) return target;
@@ -87,7 +81,6 @@ Connection* acquire() {
     if (!display) return nullptr;
     connection.display = display;
     connection.altMask = findAltMask(display);
-    connection.buttonsSwapped = readButtonsSwapped(display);
   }
   ++connection.users;
   return &connection;

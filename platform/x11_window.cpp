@@ -280,11 +280,6 @@ bool queryPointer(int& rootX, int& rootY, PointerButtons& buttons) {
   return true;
 }
 
-bool buttonsSwapped() {
-  x11::Connection* c = x11::current();
-  return c && c->buttonsSwapped;
-}
-
 int displayConnectionUsers() {
   x11::Connection* c = x11::current();
   return c ? c->users : 0;

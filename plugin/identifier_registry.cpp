@@ -15,8 +15,3 @@ void IdentifierRegistry::instanceDestroyed() {
   std::lock_guard lock(mutex_);
   --instanceCount_;
 }
-
-int IdentifierRegistry::instanceCount() {
-  std::lock_guard lock(mutex_);
-  return instanceCount_;
-}

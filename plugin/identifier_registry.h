@@ -1,6 +1,7 @@
-// The connection identifiers held by the instances of this process, and the
-// count of live instances. Hosts create and delete instances from several
-// threads, so both sit behind one mutex; audio processing never touches it.
+// The connection identifiers held by the instances of this process. Hosts
+// create and delete instances from several threads, so the identifiers and
+// the count of live instances (the first one starts from an empty registry)
+// sit behind one mutex; audio processing never touches it.
 #pragma once
 
 #include <mutex>
@@ -29,7 +30,6 @@ class IdentifierRegistry {
   // The first instance of a process starts from an empty registry.
   void instanceCreated();
   void instanceDestroyed();
-  int instanceCount();
 
  private:
   std::mutex mutex_;

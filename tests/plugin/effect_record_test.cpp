@@ -66,7 +66,7 @@ TEST_F(EffectRecord, FreshInstanceDescribesItself) {
 TEST_F(EffectRecord, ExportsOnlyTheTwoEntryPointsAndTheyAreOneFunction) {
   ASSERT_NE(library->entry("VSTPluginMain"), nullptr);
   EXPECT_EQ(library->entry("main"), library->entry("VSTPluginMain"));
-  for (const char* hidden : {"_ZN6Kelbra15processReplacingEPPfS1_i", "moduleHandle", "_Z12moduleHandlev"}) {
+  for (const char* hidden : {"_ZN6Kelbra15processReplacingEPPfS1_i", "_Z18makeDefaultProgramv", "_Z12createEditorP6Kelbra"}) {
     EXPECT_EQ(library->entry(hidden), nullptr) << hidden;
   }
   Instance viaMain(*library, host, "main");
