@@ -40,8 +40,8 @@ class Host {
 
   // The callback every instance is created with; finds the Host that created
   // the calling instance and lets it handle the call.
-  static std::intptr_t callback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index,
-                                std::intptr_t value, void* ptr, float opt);
+  static std::intptr_t callback(vst::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                void* ptr, float opt);
 
  protected:
   // Answers one call: versionAnswer, else `answer`, else the defaults above.

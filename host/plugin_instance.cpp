@@ -1,8 +1,8 @@
 #include "host/plugin_instance.h"
 
-#include <cstring>
-
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "plugin/program_record.h"
 
@@ -29,8 +29,7 @@ std::intptr_t Instance::close() {
   return answer;
 }
 
-std::intptr_t Instance::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                 float opt) {
+std::intptr_t Instance::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
   return effect_ ? effect_->dispatcher(effect_, opcode, index, value, ptr, opt) : 0;
 }
 
@@ -73,7 +72,7 @@ void Instance::restoreIdentifier(const std::string& id) {
   if (record.size() != sizeof(ProgramRecord)) return;
   unsigned char* field = record.data() + offsetof(ProgramRecord, identifier);
   std::memset(field, 0, sizeof ProgramRecord::identifier);
-  std::memcpy(field, id.data(), id.size() < kIdentifierChars ? id.size() : kIdentifierChars);
+  std::copy_n(id.data(), std::min(id.size(), kIdentifierChars), field);
   setChunk(record);
   dispatch(vst::effSetProgram, 0, 0);
 }

@@ -29,8 +29,8 @@ class Instance {
   bool ok() const { return effect_ != nullptr; }
   vst::AEffect* effect() const { return effect_; }
 
-  std::intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                         void* ptr = nullptr, float opt = 0.0f);
+  std::intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                         float opt = 0.0f);
   // A text answer (names, displays, strings) read from a guarded 256-byte buffer.
   std::string text(std::int32_t opcode, std::int32_t index = 0);
   void setParameter(std::int32_t index, float value);

@@ -78,8 +78,8 @@ bool readProperty(::Display* display, ::Window window, ::Atom property, ::Atom& 
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, offset, 65536, False, AnyPropertyType, &actualType,
-                           &actualFormat, &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, window, property, offset, 65536, False, AnyPropertyType, &actualType, &actualFormat,
+                           &count, &after, &data) != Success) {
       return false;
     }
     if (actualType == None) {
@@ -132,8 +132,8 @@ bool hasProperty(::Display* display, ::Window window, ::Atom property) {
   return client;
 }
 
-bool readSelection(::Display* display, ::Window window, ::Atom selection, ::Atom target, ::Atom property,
-                   ::Time time, Deadline deadline, std::string& bytes) {
+bool readSelection(::Display* display, ::Window window, ::Atom selection, ::Atom target, ::Atom property, ::Time time,
+                   Deadline deadline, std::string& bytes) {
   bytes.clear();
   ErrorTrap trap(display);
   const ::Atom incr = XInternAtom(display, "INCR", False);

@@ -61,7 +61,7 @@ bool hasProperty(::Display* display, ::Window window, ::Atom property);
 // `property` of `window`, and reads it whole: at once, or in pieces when the
 // owner answers INCR. False when the owner refuses, dies, answers data that
 // is not 8-bit or is not done by the deadline.
-bool readSelection(::Display* display, ::Window window, ::Atom selection, ::Atom target, ::Atom property,
-                   ::Time time, Deadline deadline, std::string& bytes);
+bool readSelection(::Display* display, ::Window window, ::Atom selection, ::Atom target, ::Atom property, ::Time time,
+                   Deadline deadline, std::string& bytes);
 
 }  // namespace platform::x11

@@ -145,6 +145,7 @@ void pump() {
   if (!delivered || !current()) return;
   // Handlers may add or remove targets while painting: walk a copy.
   std::vector<::Window> windows;
+  windows.reserve(targets.size());
   for (const auto& entry : targets) windows.push_back(entry.first);
   for (::Window window : windows) {
     if (EventTarget* target = targetOf(window)) target->finishPump();

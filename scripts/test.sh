@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds kelbra three ways and runs the tests:
-#   1. optimised, warnings as errors: every test, the Pd and X11 suites included;
+#   1. optimised, warnings as errors: every test, the Pd and X11 suites and the
+#      lint checks (clang-format, clang-tidy, cppcheck) included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
 #      code into a sanitized process, the externals inside Pd included;
 #   3. ThreadSanitizer: the concurrency tests.
@@ -28,7 +29,7 @@ ctest --test-dir "$out/release" --output-on-failure -j 2 --timeout 900
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DKELBRA_SANITIZE=address,undefined -DKELBRA_BENCHMARKS=OFF
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE pd
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|lint'
 # The externals' Pd suites preload the sanitizer runtimes into Pd themselves;
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.

@@ -167,6 +167,7 @@ int run(const HostOptions& o) {
 #ifndef KELBRA_HOST_EDITOR
   if (o.editor) return fail("this kelbra-host was built without editor support");
 #endif
+  // cppcheck-suppress identicalConditionAfterEarlyExit ; the early exit exists only without the editor
   if (o.editor && !session.hasEditor()) return fail("the plug-in has no editor");
 
   // The input.

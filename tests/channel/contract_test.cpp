@@ -60,12 +60,11 @@ TEST_P(IdentifierCut, KeepsTheFirstCharactersAndTerminates) {
   EXPECT_EQ(std::string(field), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IdentifierCut,
-    ::testing::Values(CutCase{"Empty", "", ""}, CutCase{"Short", "track-1", "track-1"},
-                      CutCase{"Exactly32", std::string(32, 'a'), std::string(32, 'a')},
-                      CutCase{"Longer", std::string(32, 'b') + "tail", std::string(32, 'b')}),
-    [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, IdentifierCut,
+                         ::testing::Values(CutCase{"Empty", "", ""}, CutCase{"Short", "track-1", "track-1"},
+                                           CutCase{"Exactly32", std::string(32, 'a'), std::string(32, 'a')},
+                                           CutCase{"Longer", std::string(32, 'b') + "tail", std::string(32, 'b')}),
+                         [](const ::testing::TestParamInfo<CutCase>& cut) { return std::string(cut.param.name); });
 
 TEST(IdentifierCut, TakesNullAsEmpty) {
   char field[channel::kIdentifierChars + 1];
