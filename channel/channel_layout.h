@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel/latency_choices.h"
+
 namespace channel {
 
 inline constexpr std::uint32_t kRingFrames = 16384;
@@ -24,9 +26,6 @@ inline constexpr std::size_t kReceiveRingOffset = kRingBytes;
 inline constexpr std::size_t kSendHeaderOffset = kSampleAreaBytes;
 inline constexpr std::size_t kReceiveHeaderOffset = kSampleAreaBytes + 12;
 inline constexpr std::size_t kChannelBytes = kSampleAreaBytes + 24;
-
-// Frames that each writer runs ahead of its reader after a reset.
-inline constexpr std::int32_t kLatencyChoices[6] = {256, 512, 1024, 2048, 4096, 8192};
 
 struct RingHeader {
   std::uint32_t writeCount;  // frames written since the last reset
@@ -54,6 +53,8 @@ static_assert(offsetof(ChannelLayout, receiveHeader) == kReceiveHeaderOffset);
 static_assert(alignof(ChannelLayout) == 4);
 static_assert(std::atomic_ref<std::uint32_t>::required_alignment <= alignof(RingHeader));
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
+
+// Either side, any thread: the layout, positions and whole-word access.
 
 inline ChannelLayout* layoutAt(void* base) noexcept { return static_cast<ChannelLayout*>(base); }
 
@@ -83,27 +84,6 @@ inline void advanceWord(std::uint32_t& word, std::uint32_t frames) noexcept {
   storeWord(word, loadWord(word) + frames);
 }
 
-// A writer's advance publishes the samples it stored before: a reader that
-// loads writeCount with acquire and finds a frame written sees its samples.
-// On x86 both are plain moves; only the compiler's reordering is held back.
-inline void publishAdvance(std::uint32_t& writeCount, std::uint32_t frames) noexcept {
-  std::atomic_ref<std::uint32_t> word(writeCount);
-  word.store(word.load(std::memory_order_relaxed) + frames, std::memory_order_release);
-}
-inline std::uint32_t loadWriteCount(std::uint32_t& writeCount) noexcept {
-  return std::atomic_ref<std::uint32_t>(writeCount).load(std::memory_order_acquire);
-}
-
-// Start position of a writer: its counter plus the latency, wrapping modulo 2^32.
-inline std::uint32_t writerPosition(std::uint32_t writeCount, std::int32_t latency) noexcept {
-  return ringPosition(writeCount + static_cast<std::uint32_t>(latency));
-}
-
-inline void resetCounters(RingHeader& header) noexcept {
-  storeWord(header.writeCount, 0);
-  storeWord(header.readCount, 0);
-}
-
 // Frames from float `position` to the end of the ring, capped at `frames`.
 // Blocks are moved in runs up to the ring's end: one comparison per run
 // handles the wrap, and the copy loops have no branch, so they vectorise.
@@ -115,6 +95,22 @@ inline std::uint32_t framesToRingEnd(std::uint32_t position, std::uint32_t frame
 inline std::uint32_t stepPosition(std::uint32_t position, std::uint32_t frames) noexcept {
   position += 2 * frames;
   return position == kRingFloats ? 0 : position;
+}
+
+// Writer side: the ring's one writer (the plug-in for the send ring, kelfeed~
+// for the receive ring) on its audio thread; it alone advances writeCount.
+
+// Start position of a writer: its counter plus the latency, wrapping modulo 2^32.
+inline std::uint32_t writerPosition(std::uint32_t writeCount, std::int32_t latency) noexcept {
+  return ringPosition(writeCount + static_cast<std::uint32_t>(latency));
+}
+
+// A writer's advance publishes the samples it stored before: a reader that
+// loads writeCount with acquire and finds a frame written sees its samples.
+// On x86 both are plain moves; only the compiler's reordering is held back.
+inline void publishAdvance(std::uint32_t& writeCount, std::uint32_t frames) noexcept {
+  std::atomic_ref<std::uint32_t> word(writeCount);
+  word.store(word.load(std::memory_order_relaxed) + frames, std::memory_order_release);
 }
 
 // Writes n frames from two mono blocks into a ring, starting at float
@@ -135,6 +131,12 @@ inline std::uint32_t writeFrames(float* ring, std::uint32_t position, const floa
     position = stepPosition(position, run);
   }
   return position;
+}
+
+// Reader side: the ring's one reader (keltap~ for the send ring, the plug-in
+// for the receive ring) on its audio thread; it alone advances readCount.
+inline std::uint32_t loadWriteCount(std::uint32_t& writeCount) noexcept {
+  return std::atomic_ref<std::uint32_t>(writeCount).load(std::memory_order_acquire);
 }
 
 // A sample from the other side, or 0 when it is NaN or infinite: one compare
@@ -159,6 +161,14 @@ inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float
     position = stepPosition(position, run);
   }
   return position;
+}
+
+// Restart: either side, any thread. It races the other side's advance by
+// design (see advanceWord): a lost reset or a lost advance only shifts the
+// distance until the next reset, and every position stays inside the ring.
+inline void resetCounters(RingHeader& header) noexcept {
+  storeWord(header.writeCount, 0);
+  storeWord(header.readCount, 0);
 }
 
 }  // namespace channel

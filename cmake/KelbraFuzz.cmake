@@ -19,6 +19,7 @@ add_compile_options(-Wno-unknown-pragmas)
 
 add_subdirectory(platform)
 add_subdirectory(channel)
+add_subdirectory(vst)
 add_subdirectory(editor)
 add_subdirectory(plugin)
 add_subdirectory(tests/fuzz)

@@ -1,11 +1,14 @@
 #include "editor/editor.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "channel/identifier.h"
+#include "channel/latency_choices.h"
 #include "editor/cvalue_text.h"
-#include "plugin/float_conversion.h"
+#include "vst/float_conversion.h"
 #include "plugin/kelbra.h"
 #include "plugin/parameters.h"
 #include "toolkit/cbitmap.h"
@@ -23,10 +26,19 @@ constexpr int kBackgroundPicture = 101;
 constexpr int kButtonPicture = 102;
 constexpr int kEditorWidth = 170;
 constexpr int kEditorHeight = 150;
-constexpr int kIdentifierBytes = 33;  // 32 characters and the terminator
-constexpr const char* kBufferEntries[] = {"256", "512", "1024", "2048", "4096", "8192"};
+constexpr int kIdentifierBytes = channel::kIdentifierChars + 1;  // the kept characters and the terminator
 
-// The first 32 characters of the instance's identifier, terminated.
+// The buffer menu's entries: each latency choice in frames, in choice order.
+using BufferEntry = std::array<char, 12>;
+std::array<BufferEntry, channel::kLatencyChoiceCount> bufferEntries() {
+  std::array<BufferEntry, channel::kLatencyChoiceCount> entries{};
+  for (int i = 0; i < channel::kLatencyChoiceCount; ++i) {
+    std::snprintf(entries[i].data(), entries[i].size(), "%d", static_cast<int>(channel::kLatencyChoices[i]));
+  }
+  return entries;
+}
+
+// The kept characters of the instance's identifier, terminated.
 void keptIdentifier(Kelbra* plugin, char* buffer) {
   const std::string id = plugin ? plugin->connectionId() : std::string();
   const std::size_t length = id.size() < kIdentifierBytes - 1 ? id.size() : kIdentifierBytes - 1;
@@ -133,7 +145,7 @@ bool Editor::open(void* parent) {
     bufferMenu->setFontColor(kColorBlack);
     bufferMenu->setBackColor(kColorWhite);
     bufferMenu->setTextAlign(kAlignCenter);
-    for (const char* entry : kBufferEntries) bufferMenu->addEntry(entry);
+    for (const BufferEntry& entry : bufferEntries()) bufferMenu->addEntry(entry.data());
     bufferMenu->setValue(menuValueFor(plugin));
   }
   place(newFrame, bufferMenu);

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/ccontrol_listener.h"
 
 class CValueText;

@@ -30,7 +30,7 @@ struct Canvas::Impl {
   Rgb brush{};
   Rgb textColor{};
   FontRequest font{};
-  std::string fontFace = "Arial";
+  std::string fontFace = kDefaultFace;
   PixelRect damage{};
   std::uint64_t operations = 0;
   std::uint64_t changes = 0;

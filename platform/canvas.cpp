@@ -74,7 +74,7 @@ void Canvas::setFont(const FontRequest& font) {
   Impl& d = *impl_;
   ++d.changes;
   d.font = font;
-  d.fontFace = font.face ? font.face : "Arial";
+  d.fontFace = font.face ? font.face : kDefaultFace;
   d.font.face = nullptr;  // the face text lives in fontFace
   d.applyFont();
 }

@@ -3,6 +3,6 @@
 if(NOT TARGET kelbra_platform_host_window)
   find_package(X11 REQUIRED)
   add_library(kelbra_platform_host_window STATIC ${CMAKE_CURRENT_LIST_DIR}/host_window.cpp)
-  target_include_directories(kelbra_platform_host_window PUBLIC ${PROJECT_SOURCE_DIR})
+  kelbra_layer_includes(kelbra_platform_host_window platform)
   target_link_libraries(kelbra_platform_host_window PRIVATE X11::X11)
 endif()

@@ -20,9 +20,13 @@ class WindowEvents {
  public:
   // area: the union of the window's pending expose rectangles.
   virtual void windowExposed(const PixelRect& area) = 0;
-  // button: the X button number (1-3 buttons, 4/5 wheel up/down, 6/7 left/right).
-  // state: buttons and modifiers at the press, the pressed button included.
-  virtual void windowButtonPressed(int button, int x, int y, const PointerButtons& state) = 0;
+  // A press of the left, middle or right button. state: buttons and
+  // modifiers at the press, the pressed button included.
+  virtual void windowButtonPressed(int x, int y, const PointerButtons& state) = 0;
+  // One notch of the wheel: notches > 0 up, < 0 down.
+  virtual void windowWheeled(int x, int y, float notches) = 0;
+  // One notch of the wheel's tilt: notches > 0 right, < 0 left.
+  virtual void windowTilted(int x, int y, float notches) = 0;
   // The window is gone (its parent was destroyed first): draw nothing more.
   virtual void windowDestroyed() = 0;
 
@@ -76,8 +80,6 @@ class NativeWindow {
 // now (the server's state, not the event queue). False without a connection
 // (no editor window open in the process).
 bool queryPointer(int& rootX, int& rootY, PointerButtons& buttons);
-// The pointer mapping swaps the first and third buttons (left-handed set-up).
-bool buttonsSwapped();
 // Holders of the process's display connection (windows, drop sites, edit
 // fields); 0 when it is closed.
 int displayConnectionUsers();

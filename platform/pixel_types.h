@@ -41,8 +41,13 @@ inline PixelRect unite(const PixelRect& a, const PixelRect& b) {
                    a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
+// The face every text is drawn in unless asked otherwise. fontconfig
+// answers it with a metric-compatible family (Liberation Sans) where the
+// fonts-liberation package is installed.
+inline constexpr const char* kDefaultFace = "Arial";
+
 struct FontRequest {
-  const char* face = "Arial";
+  const char* face = kDefaultFace;
   int pixelSize = 12;  // character (em) height in pixels
   bool bold = false;
   bool italic = false;

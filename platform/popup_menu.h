@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixel_types.h"
+
 namespace platform {
 
 struct PopupMenu;
@@ -31,7 +33,7 @@ struct PopupRequest {
   int x = 0;                      // screen position of the top-left corner
   int y = 0;
   bool trackRightButton = false;  // the right button chooses too
-  const char* face = "Arial";
+  const char* face = kDefaultFace;
   int pixelSize = 12;
 };
 

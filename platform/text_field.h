@@ -24,7 +24,7 @@ class TextFieldEvents {
 struct TextFieldLook {
   PixelRect area;  // in the parent window's coordinates
   std::string text;
-  const char* face = "Arial";
+  const char* face = kDefaultFace;
   int pixelSize = 12;
   TextAlign align = TextAlign::left;
   Rgb textColor{255, 255, 255};

@@ -50,12 +50,6 @@ unsigned int findAltMask(::Display* display) {
   return mask;
 }
 
-bool readButtonsSwapped(::Display* display) {
-  unsigned char map[32] = {};
-  const int count = XGetPointerMapping(display, map, 32);
-  return count >= 3 && map[0] == 3 && map[2] == 1;
-}
-
 EventTarget* targetOf(::Window window) {
   for (auto& [id, target] : targets) {
     if (id == window) return target;
@@ -87,7 +81,6 @@ Connection* acquire() {
     if (!display) return nullptr;
     connection.display = display;
     connection.altMask = findAltMask(display);
-    connection.buttonsSwapped = readButtonsSwapped(display);
   }
   ++connection.users;
   return &connection;
@@ -152,6 +145,7 @@ void pump() {
   if (!delivered || !current()) return;
   // Handlers may add or remove targets while painting: walk a copy.
   std::vector<::Window> windows;
+  windows.reserve(targets.size());
   for (const auto& entry : targets) windows.push_back(entry.first);
   for (::Window window : windows) {
     if (EventTarget* target = targetOf(window)) target->finishPump();

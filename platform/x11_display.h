@@ -8,8 +8,8 @@
 
 namespace platform::x11 {
 
-// Something that owns windows on our connection: the frame window now, later
-// an edit field or a popup menu.
+// Something that owns windows on our connection: a frame window, an edit
+// field, a drop site.
 class EventTarget {
  public:
   virtual void handleEvent(XEvent& event) = 0;
@@ -24,7 +24,6 @@ struct Connection {
   ::Display* display = nullptr;
   int users = 0;
   unsigned int altMask = Mod1Mask;
-  bool buttonsSwapped = false;
   ::Cursor cursors[9] = {};
 };
 

@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/popup_menu.h"
 #include "platform/popup_menu_layout.h"
+#include "platform/x11_common.h"
 #include "platform/x11_display.h"
 
 namespace platform {
@@ -58,7 +58,7 @@ struct MenuWindow {
 class PopupSession {
  public:
   PopupSession(::Display* display, const PopupRequest& request)
-      : display_(display), request_(request), face_(request.face ? request.face : "Arial") {}
+      : display_(display), request_(request), face_(request.face ? request.face : kDefaultFace) {}
   ~PopupSession();
 
   int run(const PopupMenu& menu);
@@ -229,14 +229,7 @@ void PopupSession::paint(MenuWindow& level) {
     }
   }
   canvas.takeDamage();
-  x11::ErrorTrap trap(display_);
-  cairo_t* cr = cairo_create(level.screen);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, canvas.impl().surface, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(level.screen);
-  XFlush(display_);
+  x11::presentCanvas(display_, level.screen, canvas, all);
 }
 
 bool PopupSession::grab() {
@@ -255,8 +248,7 @@ bool PopupSession::grab() {
       keyboard = XGrabKeyboard(display_, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     }
     if (pointer && keyboard) break;
-    pollfd fd{ConnectionNumber(display_), 0, 0};
-    poll(&fd, 0, 10);
+    sleepMilliseconds(10);
   }
   grabbed_ = pointer || keyboard;
   if (pointer && !keyboard) XUngrabPointer(display_, CurrentTime);
@@ -434,23 +426,7 @@ void PopupSession::handle(XEvent& event) {
 int PopupSession::run(const PopupMenu& menu) {
   if (menu.items.empty()) return -1;
   // The popup belongs to the top-level window that holds ours.
-  if (request_.ownerWindow) {
-    x11::ErrorTrap trap(display_);
-    ::Window current = static_cast<::Window>(request_.ownerWindow);
-    for (int depth = 0; depth < 64 && current; ++depth) {
-      ::Window root = 0;
-      ::Window parent = 0;
-      ::Window* children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(display_, current, &root, &parent, &children, &count)) break;
-      if (children) XFree(children);
-      if (parent == root || parent == 0) {
-        transientFor_ = current;
-        break;
-      }
-      current = parent;
-    }
-  }
+  if (request_.ownerWindow) transientFor_ = x11::findTopLevel(display_, static_cast<::Window>(request_.ownerWindow));
   if (!openLevel(menu, request_.x, request_.y, -1)) return -1;
   {
     ::Window root = 0;
@@ -481,8 +457,7 @@ int PopupSession::run(const PopupMenu& menu) {
       }
       pendingItem_ = -1;
     }
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, 10);
+    x11::waitForInput(display_, 10);
   }
   return result_;
 }

@@ -8,16 +8,16 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
-#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/cairo_internal.h"
-#include "platform/clock.h"
 #include "platform/text_field.h"
 #include "platform/line_edit.h"
+#include "platform/x11_common.h"
 #include "platform/x11_display.h"
 
 namespace platform {
@@ -36,7 +36,7 @@ std::string keysymText(KeySym keysym) {
 class FieldWindow final : public x11::EventTarget {
  public:
   FieldWindow(const TextFieldLook& s, TextFieldEvents* e, ::Display* d)
-      : display(d), look(s), face(s.face ? s.face : "Arial"), events(e),
+      : display(d), look(s), face(s.face ? s.face : kDefaultFace), events(e),
         edit(s.text, static_cast<std::size_t>(s.maxBytes > 0 ? s.maxBytes : 0)) {
     look.face = face.c_str();
   }
@@ -450,40 +450,15 @@ void FieldWindow::paste(Time time) {
   // The owner answers asynchronously; wait here for its answer, briefly,
   // first as UTF-8, then as Latin-1 text.
   for (const ::Atom type : {utf8String, static_cast<::Atom>(XA_STRING)}) {
-    XDeleteProperty(display, window, transfer);
-    XConvertSelection(display, clipboard, type, transfer, window, time);
-    XFlush(display);
-    const std::uint32_t start = monotonicMilliseconds();
-    XEvent event;
-    bool answered = false;
-    while (static_cast<int>(monotonicMilliseconds() - start) < kPasteTimeoutMs) {
-      if (XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
-        answered = true;
-        break;
-      }
-      pollfd fd{ConnectionNumber(display), POLLIN, 0};
-      poll(&fd, 1, 10);
-    }
-    if (!answered || event.xselection.property == None) continue;
-    ::Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    x11::ErrorTrap trap(display);
-    const int status = XGetWindowProperty(display, window, transfer, 0, 4096, True, AnyPropertyType, &actualType,
-                                          &format, &count, &remaining, &data);
-    if (status == Success && data && format == 8) {
-      std::string pasted(reinterpret_cast<const char*>(data), count);
-      XFree(data);
-      if (type == XA_STRING) pasted = latin1ToUtf8(pasted);
-      // A one-line field: a line break ends what is taken.
-      const std::size_t lineEnd = pasted.find_first_of("\r\n");
-      if (lineEnd != std::string::npos) pasted.resize(lineEnd);
-      edit.insert(pasted);
-      return;
-    }
-    if (data) XFree(data);
+    std::string pasted;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPasteTimeoutMs);
+    if (!x11::readSelection(display, window, clipboard, type, transfer, time, deadline, pasted)) continue;
+    if (type == XA_STRING) pasted = latin1ToUtf8(pasted);
+    // A one-line field: a line break ends what is taken.
+    const std::size_t lineEnd = pasted.find_first_of("\r\n");
+    if (lineEnd != std::string::npos) pasted.resize(lineEnd);
+    edit.insert(pasted);
+    return;
   }
 }
 
@@ -515,14 +490,7 @@ void FieldWindow::paint() {
     canvas->fillRect(PixelRect{caretX, 2, caretX + 1, height - 2});
   }
   canvas->takeDamage();
-  x11::ErrorTrap trap(display);
-  cairo_t* cr = cairo_create(screen);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, canvas->impl().surface, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(screen);
-  XFlush(display);
+  x11::presentCanvas(display, screen, *canvas, all);
 }
 
 class X11TextField final : public TextField {

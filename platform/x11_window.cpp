@@ -8,6 +8,7 @@
 
 #include "platform/cairo_internal.h"
 #include "platform/native_window.h"
+#include "platform/x11_common.h"
 #include "platform/x11_display.h"
 
 namespace platform {
@@ -26,6 +27,8 @@ struct NativeWindow::Impl final : x11::EventTarget {
 
   void handleEvent(XEvent& event) override;
   void finishPump() override;
+  // Hands a press on to `events` as what it means: a button, a wheel notch or a tilt.
+  void decodePress(const XButtonEvent& press);
   ~Impl();
 };
 
@@ -61,6 +64,30 @@ unsigned int cursorGlyph(PointerCursor shape) {
 
 }  // namespace
 
+void NativeWindow::Impl::decodePress(const XButtonEvent& press) {
+  const int x = press.x;
+  const int y = press.y;
+  switch (press.button) {
+    case Button1:
+    case Button2:
+    case Button3: {
+      PointerButtons state = buttonsFromState(press.state, connection->altMask);
+      state.left = state.left || press.button == Button1;
+      state.middle = state.middle || press.button == Button2;
+      state.right = state.right || press.button == Button3;
+      events->windowButtonPressed(x, y, state);
+      break;
+    }
+    // The wheel is buttons 4 (up) and 5 (down), its tilt 6 (left) and 7
+    // (right): one press per notch, and their releases mean nothing.
+    case Button4: events->windowWheeled(x, y, 1.0f); break;
+    case Button5: events->windowWheeled(x, y, -1.0f); break;
+    case 6: events->windowTilted(x, y, -1.0f); break;
+    case 7: events->windowTilted(x, y, 1.0f); break;
+    default: break;
+  }
+}
+
 void NativeWindow::Impl::handleEvent(XEvent& event) {
   switch (event.type) {
     case Expose: {
@@ -70,14 +97,9 @@ void NativeWindow::Impl::handleEvent(XEvent& event) {
       exposePending = true;
       break;
     }
-    case ButtonPress: {
-      PointerButtons state = buttonsFromState(event.xbutton.state, connection->altMask);
-      if (event.xbutton.button == Button1) state.left = true;
-      if (event.xbutton.button == Button2) state.middle = true;
-      if (event.xbutton.button == Button3) state.right = true;
-      if (events) events->windowButtonPressed(static_cast<int>(event.xbutton.button), event.xbutton.x, event.xbutton.y, state);
+    case ButtonPress:
+      if (events) decodePress(event.xbutton);
       break;
-    }
     case DestroyNotify:
       if (event.xdestroywindow.window == window && alive) {
         alive = false;
@@ -181,16 +203,8 @@ Canvas& NativeWindow::backBuffer() { return *impl_->backBuffer; }
 void NativeWindow::present() {
   Impl& d = *impl_;
   const PixelRect damage = d.backBuffer->takeDamage();
-  if (!d.alive || damage.empty() || !d.screen) return;
-  x11::ErrorTrap trap(d.connection->display);
-  cairo_t* cr = cairo_create(d.screen);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, d.backBuffer->impl().surface, 0, 0);
-  cairo_rectangle(cr, damage.left, damage.top, damage.width(), damage.height());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(d.screen);
-  XFlush(d.connection->display);
+  if (!d.alive) return;
+  x11::presentCanvas(d.connection->display, d.screen, *d.backBuffer, damage);
 }
 
 bool NativeWindow::resize(int width, int height) {
@@ -278,11 +292,6 @@ bool queryPointer(int& rootX, int& rootY, PointerButtons& buttons) {
   }
   buttons = buttonsFromState(mask, c->altMask);
   return true;
-}
-
-bool buttonsSwapped() {
-  x11::Connection* c = x11::current();
-  return c && c->buttonsSwapped;
 }
 
 int displayConnectionUsers() {

@@ -1,17 +1,17 @@
 // The XDND protocol (version 5) on our windows: the properties that make a
 // window a drop site, the client messages of a drag, and the selection
 // transfer through which the target reads the source's data.
-#include "platform/x11_xdnd.h"
+#include "platform/drag_drop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "platform/x11_common.h"
 #include "platform/x11_display.h"
 
 namespace platform {
@@ -26,60 +26,25 @@ constexpr std::chrono::milliseconds kRequestTimeout{1000};
 constexpr long kMaxTypes = 256;
 
 struct Atoms {
-  Atom aware, proxy, enter, position, status, leave, drop, finished, selection, typeList, actionCopy, incr, wmState,
-      transfer;
+  Atom aware, proxy, enter, position, status, leave, drop, finished, selection, typeList, actionCopy, transfer;
 };
 
 Atoms internAtoms(Display* display) {
   // In the order of the fields of Atoms; one round trip for all of them.
-  const char* names[] = {"XdndAware",    "XdndProxy",      "XdndEnter",    "XdndPosition", "XdndStatus",
-                         "XdndLeave",    "XdndDrop",       "XdndFinished", "XdndSelection", "XdndTypeList",
-                         "XdndActionCopy", "INCR",         "WM_STATE",     "KELBRA_XDND_DATA"};
+  const char* names[] = {"XdndAware",     "XdndProxy",    "XdndEnter",      "XdndPosition",
+                         "XdndStatus",    "XdndLeave",    "XdndDrop",       "XdndFinished",
+                         "XdndSelection", "XdndTypeList", "XdndActionCopy", "KELBRA_XDND_DATA"};
   Atom values[std::size(names)] = {};
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, values);
-  return Atoms{values[0], values[1], values[2], values[3],  values[4],  values[5],  values[6],
-               values[7], values[8], values[9], values[10], values[11], values[12], values[13]};
-}
-
-// One window property read whole. False when it does not exist or the window
-// is gone.
-bool readProperty(Display* display, Window window, Atom property, Atom& type, int& format,
-                  std::vector<unsigned char>& bytes, long maxItems = 1L << 24) {
-  bytes.clear();
-  type = None;
-  format = 0;
-  long offset = 0;  // in 32-bit units, as the protocol counts
-  for (;;) {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, offset, 65536, False, AnyPropertyType, &actualType,
-                           &actualFormat, &count, &after, &data) != Success) {
-      return false;
-    }
-    if (actualType == None) {
-      if (data) XFree(data);
-      return offset > 0;
-    }
-    type = actualType;
-    format = actualFormat;
-    // Xlib hands 32-bit items as longs.
-    const std::size_t itemSize = actualFormat == 8 ? 1 : actualFormat == 16 ? sizeof(short) : sizeof(long);
-    if (data && count > 0) bytes.insert(bytes.end(), data, data + count * itemSize);
-    if (data) XFree(data);
-    const unsigned long bytesRead = count * static_cast<unsigned long>(actualFormat / 8);
-    offset += static_cast<long>((bytesRead + 3) / 4);
-    if (after == 0 || offset >= maxItems) return true;
-  }
+  return Atoms{values[0], values[1], values[2], values[3], values[4],  values[5],
+               values[6], values[7], values[8], values[9], values[10], values[11]};
 }
 
 bool readWindowProperty(Display* display, Window window, Atom property, Window& value) {
   Atom type = None;
   int format = 0;
   std::vector<unsigned char> bytes;
-  if (!readProperty(display, window, property, type, format, bytes, 1) || type != XA_WINDOW || format != 32 ||
+  if (!x11::readProperty(display, window, property, type, format, bytes, 1) || type != XA_WINDOW || format != 32 ||
       bytes.size() < sizeof(long)) {
     return false;
   }
@@ -87,55 +52,6 @@ bool readWindowProperty(Display* display, Window window, Atom property, Window& 
   std::copy_n(bytes.data(), sizeof(long), reinterpret_cast<unsigned char*>(&id));
   value = static_cast<Window>(id);
   return true;
-}
-
-bool hasProperty(Display* display, Window window, Atom property) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) != Success) {
-    return false;
-  }
-  if (data) XFree(data);
-  return type != None;
-}
-
-// The host window a source finds under the pointer: the outermost ancestor
-// that a window manager marks as a client (WM_STATE), else the child of the
-// root. 0 when our window is itself top-level.
-Window findTopLevel(Display* display, Window window, Atom wmState) {
-  Window current = window;
-  Window outermost = 0;
-  Window client = 0;
-  for (;;) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, current, &root, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
-    if (parent == 0 || parent == root) break;
-    current = parent;
-    outermost = current;
-    if (hasProperty(display, current, wmState)) client = current;
-  }
-  return client ? client : outermost;
-}
-
-struct PendingEvent {
-  Window window;
-  int type;
-  Atom atom;  // the selection for SelectionNotify, the property for PropertyNotify
-};
-
-Bool matchesPending(Display*, XEvent* event, XPointer arg) {
-  const auto* wanted = reinterpret_cast<const PendingEvent*>(arg);
-  if (event->type != wanted->type || event->xany.window != wanted->window) return False;
-  if (event->type == SelectionNotify) return event->xselection.selection == wanted->atom;
-  return event->xproperty.atom == wanted->atom && event->xproperty.state == PropertyNewValue;
 }
 
 class XdndSite final : public x11::EventTarget, public DragData {
@@ -152,9 +68,10 @@ class XdndSite final : public x11::EventTarget, public DragData {
     XChangeProperty(display_, window_, atoms_.proxy, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&self), 1);
     if (trap.failed()) return false;
-    const Window top = findTopLevel(display_, window_, atoms_.wmState);
+    const Window top = x11::findTopLevel(display_, window_);
     // A top-level that speaks XDND itself (or names its own proxy) keeps it.
-    if (top && !hasProperty(display_, top, atoms_.aware) && !hasProperty(display_, top, atoms_.proxy)) {
+    if (top && top != window_ && !x11::hasProperty(display_, top, atoms_.aware) &&
+        !x11::hasProperty(display_, top, atoms_.proxy)) {
       XChangeProperty(display_, top, atoms_.proxy, XA_WINDOW, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&self), 1);
       if (!trap.failed()) proxiedTopLevel_ = top;
@@ -202,45 +119,10 @@ class XdndSite final : public x11::EventTarget, public DragData {
   bool request(std::string_view type, std::string& bytes) override {
     bytes.clear();
     if (!dragging_ || type.empty()) return false;
-    x11::ErrorTrap trap(display_);
     const std::string name(type);
     const Atom target = XInternAtom(display_, name.c_str(), False);
-    XDeleteProperty(display_, window_, atoms_.transfer);
-    XConvertSelection(display_, atoms_.selection, target, atoms_.transfer, window_, time_);
-    XFlush(display_);
-    const auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
-    XEvent event;
-    PendingEvent notify{window_, SelectionNotify, atoms_.selection};
-    if (!waitFor(notify, event, deadline) || event.xselection.property == None) return false;
-    Atom actualType = None;
-    int format = 0;
-    std::vector<unsigned char> chunk;
-    if (!readProperty(display_, window_, atoms_.transfer, actualType, format, chunk)) return false;
-    if (actualType != atoms_.incr) {
-      XDeleteProperty(display_, window_, atoms_.transfer);
-      if (format != 8) return false;
-      bytes.assign(chunk.begin(), chunk.end());
-      return !trap.failed();
-    }
-    // Large data comes in pieces: each deletion asks for the next piece, an
-    // empty piece ends the transfer. The notice of the INCR value itself came
-    // before the SelectionNotify and is still queued: drop it first.
-    PendingEvent piece{window_, PropertyNotify, atoms_.transfer};
-    while (XCheckIfEvent(display_, &event, matchesPending, reinterpret_cast<XPointer>(&piece))) {
-    }
-    XDeleteProperty(display_, window_, atoms_.transfer);
-    XFlush(display_);
-    for (;;) {
-      if (!waitFor(piece, event, deadline)) return false;
-      // A notice whose value is gone again is stale: wait for the next one.
-      if (!readProperty(display_, window_, atoms_.transfer, actualType, format, chunk)) continue;
-      XDeleteProperty(display_, window_, atoms_.transfer);
-      XFlush(display_);
-      if (chunk.empty()) break;
-      if (format != 8) return false;
-      bytes.append(chunk.begin(), chunk.end());
-    }
-    return !trap.failed();
+    return x11::readSelection(display_, window_, atoms_.selection, target, atoms_.transfer, time_,
+                              std::chrono::steady_clock::now() + kRequestTimeout, bytes);
   }
 
  private:
@@ -308,7 +190,7 @@ class XdndSite final : public x11::EventTarget, public DragData {
       int format = 0;
       std::vector<unsigned char> bytes;
       x11::ErrorTrap trap(display_);
-      if (readProperty(display_, source_, atoms_.typeList, type, format, bytes, kMaxTypes) && type == XA_ATOM &&
+      if (x11::readProperty(display_, source_, atoms_.typeList, type, format, bytes, kMaxTypes) && type == XA_ATOM &&
           format == 32) {
         const std::size_t count = std::min<std::size_t>(bytes.size() / sizeof(long), kMaxTypes);
         for (std::size_t i = 0; i < count; ++i) {
@@ -348,16 +230,6 @@ class XdndSite final : public x11::EventTarget, public DragData {
     x11::ErrorTrap trap(display_);  // the source may be gone
     XSendEvent(display_, to, False, NoEventMask, &event);
     XFlush(display_);
-  }
-
-  bool waitFor(PendingEvent& wanted, XEvent& event, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      if (XCheckIfEvent(display_, &event, matchesPending, reinterpret_cast<XPointer>(&wanted))) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
-    }
   }
 
   Display* display_;

@@ -2,7 +2,7 @@
 #include <new>
 
 #include "plugin/kelbra.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 
 namespace {
 AudioEffect* createInstance(vst::audioMasterCallback callback) noexcept {

@@ -16,8 +16,3 @@ void IdentifierRegistry::instanceDestroyed(const std::string& id) {
   if (!id.empty()) ids_.erase(id);
   --instanceCount_;
 }
-
-int IdentifierRegistry::instanceCount() {
-  std::lock_guard lock(mutex_);
-  return instanceCount_;
-}

@@ -1,6 +1,7 @@
-// The connection identifiers held by the instances of this process, and the
-// count of live instances. Hosts create and delete instances from several
-// threads, so both sit behind one mutex; audio processing never touches it.
+// The connection identifiers held by the instances of this process. Hosts
+// create and delete instances from several threads, so the identifiers and
+// the count of live instances (the first one starts from an empty registry)
+// sit behind one mutex; audio processing never touches it.
 #pragma once
 
 #include <mutex>
@@ -31,7 +32,6 @@ class IdentifierRegistry {
   // Removes the instance's identifier (none when empty) and counts it out, in
   // one step: no instance created meanwhile sees the count without the entry.
   void instanceDestroyed(const std::string& id);
-  int instanceCount();
 
  private:
   std::mutex mutex_;

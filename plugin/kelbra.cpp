@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 #include "plugin/editor_factory.h"
-#include "plugin/float_conversion.h"
-#include "plugin/host_text.h"
+#include "vst/float_conversion.h"
+#include "vst/host_text.h"
 #include "plugin/identifier_registry.h"
 #include "plugin/parameters.h"
 

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <string>
 
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 #include "channel/ring_distance.h"
 #include "plugin/channel_gate.h"
 #include "plugin/link_stats.h"

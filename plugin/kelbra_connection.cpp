@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "channel/channel_layout.h"
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 #include "plugin/identifier_registry.h"
 #include "plugin/kelbra.h"
 

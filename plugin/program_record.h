@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel/identifier.h"
+
 inline constexpr std::int32_t kProgramMagic = 1000;
-inline constexpr std::size_t kIdentifierChars = 32;   // kept characters of a connection identifier
+using channel::kIdentifierChars;
 inline constexpr std::size_t kProgramNameChars = 24;  // kept characters of a program name
 
 struct ProgramRecord {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "plugin/host_text.h"
+#include "vst/host_text.h"
 
 namespace {
 

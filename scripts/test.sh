@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds kelbra three ways and runs the tests:
-#   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites
-#      and the deken and Debian packages (label "package") included;
+#   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites,
+#      the deken and Debian packages (label "package") and the lint checks
+#      (clang-format, clang-tidy, cppcheck) included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
 #      code into a sanitized process, the externals inside Pd included; then
 #      the libFuzzer targets (clang), each for a fixed time;
@@ -32,8 +33,8 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DKELBRA_SANITIZE=address,undefined -DKELBRA_BENCHMARKS=OFF
 # The ardour suite loads kelbra.so into Debian's ardour, which is not
 # instrumented and cannot load it; the packages (label "package") are made and
-# checked by the optimised pass.
-ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|ardour|package'
+# checked, and the lint checks run, in the optimised pass.
+ctest --test-dir "$out/asan" --output-on-failure -j 2 --timeout 900 -LE 'pd|ardour|package|lint'
 # The externals' Pd suites preload the sanitizer runtimes into Pd themselves;
 # the demo and install checks run a plain Pd on instrumented externals, which
 # cannot load them, and are covered by the optimised pass.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/x11_xdnd.h"
+#include "platform/drag_drop.h"
 
 namespace toolkit {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/x11_xdnd.h"
+#include "platform/drag_drop.h"
 
 namespace toolkit {
 

@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "editor/aeff_gui_editor.h"
 #include "platform/canvas.h"
 #include "platform/native_window.h"
-#include "plugin/audio_effect_x.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cdrop_target.h"
@@ -23,12 +22,14 @@ class CFrame::WindowLink final : public platform::WindowEvents {
   void windowExposed(const platform::PixelRect& area) override {
     frame_->drawArea(nullptr, CRect(area.left, area.top, area.right, area.bottom));
   }
-  void windowButtonPressed(int button, int x, int y, const platform::PointerButtons& state) override {
+  void windowButtonPressed(int x, int y, const platform::PointerButtons& state) override {
     const int bits = (state.left ? kButtonLeft : 0) | (state.middle ? kButtonMiddle : 0) |
                      (state.right ? kButtonRight : 0) | (state.shift ? kModShift : 0) |
                      (state.control ? kModControl : 0) | (state.alt ? kModAlt : 0);
-    frame_->windowButtonPressed(button, CPoint(x, y), bits);
+    frame_->windowButtonPressed(CPoint(x, y), bits);
   }
+  void windowWheeled(int x, int y, float notches) override { frame_->windowWheeled(CPoint(x, y), false, notches); }
+  void windowTilted(int x, int y, float notches) override { frame_->windowWheeled(CPoint(x, y), true, notches); }
   void windowDestroyed() override {
     frame_->setWindowOpen(false);
     frame_->systemWindow = nullptr;
@@ -112,30 +113,20 @@ void CFrame::drawView(CView* view) {
   context->release();
 }
 
-void CFrame::windowButtonPressed(int button, CPoint where, int buttons) {
+void CFrame::windowButtonPressed(CPoint where, int buttons) {
   CDrawContext* context = createDrawContext();
-  switch (button) {
-    case 1:
-    case 2:
-    case 3:
-      setPendingPress(buttons);
-      onMouseDown(context, where, kButtonsQuery);
-      clearPendingPress();
-      break;
-    case 4:
-      onWheel(context, where, 1.0f);
-      break;
-    case 5:
-      onWheel(context, where, -1.0f);
-      break;
-    case 6:  // tilt left
-      onWheelAxis(context, where, 0, -1.0f);
-      break;
-    case 7:  // tilt right
-      onWheelAxis(context, where, 0, 1.0f);
-      break;
-    default:
-      break;
+  setPendingPress(buttons);
+  onMouseDown(context, where, kButtonsQuery);
+  clearPendingPress();
+  if (context) context->release();
+}
+
+void CFrame::windowWheeled(CPoint where, bool horizontal, float notches) {
+  CDrawContext* context = createDrawContext();
+  if (horizontal) {
+    onWheelAxis(context, where, 0, notches);
+  } else {
+    onWheel(context, where, notches);
   }
   if (context) context->release();
 }
@@ -303,16 +294,11 @@ bool CFrame::getPosition(int& x, int& y) {
 
 bool CFrame::setSize(int width, int height) {
   if (!isOpen() || (width == bounds.width() && height == bounds.height())) return false;
-  if (editor) {
-    if (auto* effect = static_cast<AudioEffectX*>(editor->getEffect())) {
-      char sizeWindow[] = "sizeWindow";
-      if (effect->masterCanDo(sizeWindow) && effect->masterSizeWindow(width, height)) {
-        bounds.right = bounds.left + width;
-        bounds.bottom = bounds.top + height;
-        if (window) window->resize(width, height);
-        return true;
-      }
-    }
+  if (editor && editor->sizeHostWindow(width, height)) {
+    bounds.right = bounds.left + width;
+    bounds.bottom = bounds.top + height;
+    if (window) window->resize(width, height);
+    return true;
   }
   // X11 has no dialog-frame border to measure: only our own window is resized.
   bounds.right = bounds.left + width;

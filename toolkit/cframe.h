@@ -96,7 +96,10 @@ class CFrame : public CViewContainer {
  protected:
   class WindowLink;
   friend class WindowLink;
-  void windowButtonPressed(int button, CPoint where, int buttons);
+  // What the window reports: a button press, and a notch of the wheel or of
+  // its tilt (horizontal).
+  void windowButtonPressed(CPoint where, int buttons);
+  void windowWheeled(CPoint where, bool horizontal, float notches);
 
   AEffGUIEditor* editor;
   void* systemWindow;

@@ -3,7 +3,7 @@
 // bitmap. UI thread only.
 #pragma once
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst_key_code.h"
 #include "toolkit/crect.h"
 #include "toolkit/creference_counter.h"
 

@@ -122,7 +122,7 @@ void CViewContainer::drawArea(CDrawContext* context, const CRect& area) {
     const bool wasDirty = child->isDirty();
     child->drawArea(target, localArea);
     // A partly drawn dirty child stays dirty so that it is drawn whole later.
-    if (wasDirty && childClip != childBounds && !isOfClass("CScrollContainer")) child->setDirty(true);
+    if (wasDirty && childClip != childBounds) child->setDirty(true);
   }
   target->setClipRect(t.givenClip);
 

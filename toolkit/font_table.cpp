@@ -1,12 +1,15 @@
 #include "toolkit/font_table.h"
 
+#include "platform/pixel_types.h"
+
 namespace toolkit {
 namespace {
 
+constexpr const char* kFace = platform::kDefaultFace;
 constexpr FontInfo kFonts[kNumFonts] = {
-    {"Arial", 12, true, false},  {"Arial", 18, false, false}, {"Arial", 14, false, false},
-    {"Arial", 12, false, false}, {"Arial", 11, false, false}, {"Arial", 10, false, false},
-    {"Arial", 9, false, false},  {"Symbol", 13, false, true},
+    {kFace, 12, true, false},  {kFace, 18, false, false}, {kFace, 14, false, false},
+    {kFace, 12, false, false}, {kFace, 11, false, false}, {kFace, 10, false, false},
+    {kFace, 9, false, false},  {"Symbol", 13, false, true},
 };
 
 }  // namespace

@@ -36,7 +36,10 @@ int pendingButtons = 0;
 
 }  // namespace
 
-InputSource& inputSource() { return active ? *active : systemInput; }
+InputSource& inputSource() {
+  if (active) return *active;
+  return systemInput;
+}
 
 void setInputSource(InputSource* source) { active = source; }
 

@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
+
+#include "channel/identifier.h"
+#include "channel/latency_choices.h"
 
 namespace kelbrahost {
 
@@ -17,6 +21,16 @@ std::optional<float> latencyParameterFor(int frames) {
 }
 
 namespace {
+
+// "256, 512, ... or 8192".
+std::string latencyChoicesText() {
+  std::string text;
+  for (int i = 0; i < channel::kLatencyChoiceCount; ++i) {
+    if (i > 0) text += i + 1 == channel::kLatencyChoiceCount ? " or " : ", ";
+    text += std::to_string(channel::kLatencyChoices[i]);
+  }
+  return text;
+}
 
 // A number (the whole text) within [lo, hi]. Used instead of CLI::Range, which lets NaN
 // through (every comparison with it is false) and accepts trailing junk; the
@@ -45,17 +59,19 @@ ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std
                                        "in ../lib/vst or ~/.vst)");
   app.add_flag("--info", o.info, "Print the plug-in's identity and parameters, then stop");
   app.add_flag("--editor", o.editor, "Open the plug-in's editor in a window of its own");
-  auto* idOption = app.add_option("--id", o.id, "Connection identifier, as a project restores it (1 to 32 characters)")
-      ->check([](const std::string& id) -> std::string {
-        if (id.empty() || id.size() > 32) return "the identifier must be 1 to 32 characters";
+  const std::string idLengths = "1 to " + std::to_string(channel::kIdentifierChars) + " characters";
+  auto* idOption = app.add_option("--id", o.id, "Connection identifier, as a project restores it (" + idLengths + ")")
+      ->check([idLengths](const std::string& id) -> std::string {
+        if (id.empty() || id.size() > channel::kIdentifierChars) return "the identifier must be " + idLengths;
         return {};
       });
   auto gain = numberIn(0.0, 10.0, "a gain from 0 to 10 (1.0 = 100%)");
   app.add_option("--send", o.send, "Send gain into Pd (1.0 = 100%)")->check(gain);
   app.add_option("--receive", o.receive, "Receive gain from Pd (1.0 = 100%)")->check(gain);
   app.add_option("--dry", o.dry, "Dry gain, the untouched input (1.0 = 100%)")->check(gain);
-  app.add_option("--latency", o.latencyFrames, "Ring latency in frames: 256, 512, 1024, 2048, 4096 or 8192")
-      ->check(CLI::IsMember({256, 512, 1024, 2048, 4096, 8192}));
+  const std::vector<int> latencies(std::begin(channel::kLatencyChoices), std::end(channel::kLatencyChoices));
+  app.add_option("--latency", o.latencyFrames, "Ring latency in frames: " + latencyChoicesText())
+      ->check(CLI::IsMember(latencies));
   auto* input = app.add_option("--input", o.input, "Sound file to play through the plug-in");
   auto* signal = app.add_option("--signal", o.signal, "Generated input: sine, noise, clicks or silence")
                      ->check(CLI::IsMember({"sine", "noise", "clicks", "silence"}));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/parameters.h"
 #include "tools/host_options.h"
 #include "tools/level_meter.h"
 #include "tools/plugin_session.h"
@@ -66,7 +67,7 @@ void runAudio(AudioRun& run) {
   RealtimePacer pacer(run.sampleRate, run.realtime, run.clockPpm);
   const std::int64_t total = run.source->totalFrames();
   ProgressBar bar(total > 0 ? static_cast<double>(total) / run.sampleRate : 0.0, run.progress);
-  harness::Instance& instance = run.session->instance();
+  vsthost::Instance& instance = run.session->instance();
   while (!run.stop.load() && !gInterrupted.load()) {
     const int got = run.source->read(inL.data(), inR.data(), run.blockSize);
     if (got <= 0) break;
@@ -93,7 +94,7 @@ void runAudio(AudioRun& run) {
 // Opens the editor in its own window and serves it until the audio ends or
 // the window is closed.
 int runWithEditor(AudioRun& run, PluginSession& session) {
-  harness::Instance& instance = session.instance();
+  vsthost::Instance& instance = session.instance();
   vst::ERect* rect = nullptr;
   instance.dispatch(vst::effEditGetRect, 0, 0, &rect);
   if (!rect) return fail("the plug-in's editor gave no size");
@@ -101,7 +102,7 @@ int runWithEditor(AudioRun& run, PluginSession& session) {
   const int height = rect->bottom - rect->top;
   platform::HostWindow window;
   if (!window.open(width, height, "kelbra - " + instance.text(vst::effGetEffectName))) return fail(window.error());
-  session.host().answer = [&window](const harness::HostCall& call, void*) -> std::intptr_t {
+  session.host().answer = [&window](const vsthost::HostCall& call, void*) -> std::intptr_t {
     switch (call.opcode) {
       case vst::audioMasterSizeWindow:
         window.resize(call.index, static_cast<int>(call.value));
@@ -119,7 +120,6 @@ int runWithEditor(AudioRun& run, PluginSession& session) {
   while (!run.finished.load() && !gInterrupted.load()) {
     if (!window.pump()) break;
     instance.dispatch(vst::effEditIdle);
-    session.host().clearCalls();  // a long session would otherwise keep every call
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   run.stop.store(true);
@@ -168,6 +168,7 @@ int run(const HostOptions& o) {
 #ifndef KELBRA_HOST_EDITOR
   if (o.editor) return fail("this kelbra-host was built without editor support");
 #endif
+  // cppcheck-suppress identicalConditionAfterEarlyExit ; the early exit exists only without the editor
   if (o.editor && !session.hasEditor()) return fail("the plug-in has no editor");
 
   // The input.
@@ -231,14 +232,15 @@ int run(const HostOptions& o) {
   // project restores them (the chunk carrying the identifier, then program
   // selection), then the values given here.
   session.prepare(sampleRate, o.blockSize);
-  harness::Instance& instance = session.instance();
+  vsthost::Instance& instance = session.instance();
   if (!o.id.empty()) instance.restoreIdentifier(o.id);
-  if (o.send) instance.setParameter(0, *o.send);
-  if (o.receive) instance.setParameter(1, *o.receive);
+  if (o.send) instance.setParameter(kParamSend, *o.send);
+  if (o.receive) instance.setParameter(kParamReceive, *o.receive);
   const std::optional<float> dry = o.roundTrip ? std::optional<float>(0.0f) : o.dry;
-  if (dry) instance.setParameter(2, *dry);
+  if (dry) instance.setParameter(kParamDry, *dry);
   if (o.latencyFrames) {
-    if (const std::optional<float> latency = latencyParameterFor(*o.latencyFrames)) instance.setParameter(3, *latency);
+    if (const std::optional<float> latency = latencyParameterFor(*o.latencyFrames))
+      instance.setParameter(kParamLatency, *latency);
   }
 
   std::string clockText;
@@ -252,8 +254,10 @@ int run(const HostOptions& o) {
                 "kelbra-host: %s | identifier %s | send %.2f, recieve %.2f, dry %.2f, latency %d frames | "
                 "%s, %.0f Hz%s, blocks of %d%s%s\n",
                 pluginPath.c_str(), o.id.empty() ? "(none: dry only)" : o.id.c_str(),
-                static_cast<double>(instance.getParameter(0)), static_cast<double>(instance.getParameter(1)),
-                static_cast<double>(instance.getParameter(2)), latencyFrames, what.c_str(), sampleRate, clockText.c_str(),
+                static_cast<double>(instance.getParameter(kParamSend)),
+                static_cast<double>(instance.getParameter(kParamReceive)),
+                static_cast<double>(instance.getParameter(kParamDry)), latencyFrames, what.c_str(), sampleRate,
+                clockText.c_str(),
                 o.blockSize, o.output.empty() ? "" : " -> ", o.output.c_str());
   std::fputs(header, stdout);
   std::fflush(stdout);

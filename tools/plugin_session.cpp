@@ -79,7 +79,7 @@ bool PluginSession::load(const std::string& path) {
   }
   // dlopen needs a path with a slash to avoid the library search path.
   const std::string absolute = fs::absolute(path, ec).string();
-  library_ = std::make_unique<harness::Library>(ec ? path : absolute);
+  library_ = std::make_unique<vsthost::Library>(ec ? path : absolute);
   if (!library_->loaded()) {
     std::string reason = library_->error();
     for (char& c : reason) {
@@ -97,7 +97,7 @@ bool PluginSession::load(const std::string& path) {
     error_ = path + " is not a VST 2.4 plug-in: it exports neither VSTPluginMain nor main";
     return false;
   }
-  instance_ = std::make_unique<harness::Instance>(*library_, host_, entryName);
+  instance_ = std::make_unique<vsthost::Instance>(*library_, host_, entryName);
   if (!instance_->ok()) {
     error_ = path + " did not start: its entry point gave no VST 2.4 effect";
     return false;
@@ -115,7 +115,7 @@ bool PluginSession::hasEditor() const {
 }
 
 std::string PluginSession::describe() {
-  harness::Instance& in = *instance_;
+  vsthost::Instance& in = *instance_;
   const vst::AEffect* effect = in.effect();
   std::ostringstream out;
   out << "effect:   " << in.text(vst::effGetEffectName) << "\n";

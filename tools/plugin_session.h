@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/host_harness.h"
+#include "host/host_callback.h"
+#include "host/plugin_instance.h"
+#include "host/plugin_library.h"
 
 namespace kelbrahost {
 
@@ -21,8 +23,8 @@ class PluginSession {
   bool load(const std::string& path);
   const std::string& error() const { return error_; }
 
-  harness::Instance& instance() { return *instance_; }
-  harness::Host& host() { return host_; }
+  vsthost::Instance& instance() { return *instance_; }
+  vsthost::Host& host() { return host_; }
   bool hasEditor() const;
 
   // Identity and parameters, one per line.
@@ -34,9 +36,9 @@ class PluginSession {
   void stop();   // effMainsChanged off
 
  private:
-  harness::Host host_;
-  std::unique_ptr<harness::Library> library_;
-  std::unique_ptr<harness::Instance> instance_;
+  vsthost::Host host_;
+  std::unique_ptr<vsthost::Library> library_;
+  std::unique_ptr<vsthost::Instance> instance_;
   std::string error_;
   bool running_ = false;
 };

@@ -32,7 +32,7 @@ class SoundFileReader {
   int channels_ = 0;
   std::int64_t frames_ = 0;
   std::string error_;
-  float scratch_[4096];
+  float scratch_[4096] = {};
 };
 
 class SoundFileWriter {
@@ -54,7 +54,7 @@ class SoundFileWriter {
   sf_private_tag* file_ = nullptr;
   std::string path_;
   std::string error_;
-  float scratch_[2 * 1024];
+  float scratch_[2 * 1024] = {};
 };
 
 // The libsndfile major format for a file name, or 0 when the extension is not

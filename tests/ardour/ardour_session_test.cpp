@@ -22,7 +22,7 @@
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
 #include "plugin/program_record.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/ardour/ardour_home.h"
 #include "tests/ardour/child_process.h"
 #include "tests/ardour/session_chunk.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "tests/toolkit/scripted_input.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cframe.h"
 #include "toolkit/controls/coption_menu.h"
 #include "toolkit/controls/ctext_edit.h"
-#include "tests/toolkit/x11_windows.h"
+#include "tests/support/x11_windows.h"
 
 using namespace toolkit;
 using Clock = std::chrono::steady_clock;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11_xdnd.h"
+#include "platform/drag_drop.h"
 #include "tests/dnd/test_views.h"
 #include "toolkit/cdrag_container.h"
 #include "toolkit/cdrop_target.h"

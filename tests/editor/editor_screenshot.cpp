@@ -10,7 +10,7 @@
 #include "tests/editor/png_file.h"
 #include "tests/editor/x11_session.h"
 #include "tests/harness/host_harness.h"
-#include "tests/toolkit/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,5 +1,5 @@
 #include "tests/editor/x11_session.h"
-#include "tests/toolkit/x11_windows.h"
+#include "tests/support/x11_windows.h"
 
 // clang-format off
 #include <X11/Xlib.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/parameters.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/externals/round_trip.h"
 #include "tests/harness/host_harness.h"

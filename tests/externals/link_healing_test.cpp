@@ -28,7 +28,7 @@
 
 #include "channel/ring_distance.h"
 #include "plugin/parameters.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/externals/pd_control.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/harness/host_harness.h"

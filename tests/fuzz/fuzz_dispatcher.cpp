@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_text.h"
+#include "vst/host_text.h"
 #include "plugin/program_record.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/plugin_instance.h"

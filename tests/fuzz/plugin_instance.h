@@ -15,7 +15,7 @@
 #include "platform/shared_memory.h"
 #include "plugin/kelbra.h"
 #include "plugin/program_record.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace fuzzing {

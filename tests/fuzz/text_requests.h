@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/fuzz/fuzz_check.h"
 
 // Off until the plug-in answers an empty text for parameter names outside

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 #include "tests/harness/host_harness.h"
 #include "tests/plugin/test_support.h"
 
@@ -67,7 +67,7 @@ TEST_F(EffectRecord, FreshInstanceDescribesItself) {
 TEST_F(EffectRecord, ExportsOnlyTheTwoEntryPointsAndTheyAreOneFunction) {
   ASSERT_NE(library->entry("VSTPluginMain"), nullptr);
   EXPECT_EQ(library->entry("main"), library->entry("VSTPluginMain"));
-  for (const char* hidden : {"_ZN6Kelbra15processReplacingEPPfS1_i", "moduleHandle", "_Z12moduleHandlev"}) {
+  for (const char* hidden : {"_ZN6Kelbra15processReplacingEPPfS1_i", "_Z18makeDefaultProgramv", "_Z12createEditorP6Kelbra"}) {
     EXPECT_EQ(library->entry(hidden), nullptr) << hidden;
   }
   Instance viaMain(*library, host, "main");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 #include "platform/shared_memory.h"
 
 namespace testing_support {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "tests/toolkit/scripted_input.h"
 #include "tests/toolkit/test_effect.h"
 #include "tests/toolkit/test_views.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 
 namespace toolkit_test {
 

@@ -12,7 +12,7 @@
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
-#include "tests/toolkit/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 using namespace toolkit;
 

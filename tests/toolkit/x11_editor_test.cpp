@@ -20,7 +20,7 @@
 
 #include "tests/harness/host_harness.h"
 #include "tests/toolkit/probe_plugin.h"
-#include "tests/toolkit/x11_windows.h"
+#include "tests/support/x11_windows.h"
 #include "toolkit/button_state.h"
 
 namespace {

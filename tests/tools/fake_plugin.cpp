@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/native_window.h"
-#include "plugin/float_conversion.h"
+#include "vst/float_conversion.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"

@@ -19,7 +19,10 @@ NativeWidgets* active = nullptr;
 
 }  // namespace
 
-NativeWidgets& nativeWidgets() { return active ? *active : platformWidgets; }
+NativeWidgets& nativeWidgets() {
+  if (active) return *active;
+  return platformWidgets;
+}
 
 void setNativeWidgets(NativeWidgets* widgets) { active = widgets; }
 

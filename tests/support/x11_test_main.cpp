@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tests/toolkit/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

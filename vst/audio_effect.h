@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 
 class AEffEditor;
 

@@ -3,7 +3,7 @@
 // setParameter, which follows the thread of the parameter change.
 #pragma once
 
-#include "plugin/vst2_abi.h"
+#include "vst/vst2_abi.h"
 
 class AudioEffect;
 

@@ -1,10 +1,10 @@
-#include "editor/aeff_gui_editor.h"
+#include "toolkit/aeff_gui_editor.h"
 
-#include "plugin/audio_effect_x.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
 #include "toolkit/input_source.h"
 #include "toolkit/knob_mode.h"
+#include "vst/audio_effect_x.h"
 
 namespace {
 
@@ -57,6 +57,13 @@ void AEffGUIEditor::beginEdit(int index) {
 
 void AEffGUIEditor::endEdit(int index) {
   if (effect) static_cast<AudioEffectX*>(effect)->masterEndEdit(index);
+}
+
+bool AEffGUIEditor::sizeHostWindow(int width, int height) {
+  if (!effect) return false;
+  auto* host = static_cast<AudioEffectX*>(effect);
+  char sizeWindow[] = "sizeWindow";
+  return host->masterCanDo(sizeWindow) && host->masterSizeWindow(width, height);
 }
 
 void AEffGUIEditor::doIdleWork() {

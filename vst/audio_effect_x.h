@@ -3,7 +3,7 @@
 // send has its operation here with the base answer.
 #pragma once
 
-#include "plugin/audio_effect.h"
+#include "vst/audio_effect.h"
 
 class AudioEffectX : public AudioEffect {
  public:

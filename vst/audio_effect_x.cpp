@@ -1,8 +1,8 @@
 // Opcodes 25 to 79 and the extended host services.
-#include "plugin/audio_effect_x.h"
+#include "vst/audio_effect_x.h"
 
-#include "editor/aeff_editor.h"
-#include "plugin/float_conversion.h"
+#include "vst/aeff_editor.h"
+#include "vst/float_conversion.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 
 namespace toolkit {
 class CFrame;
@@ -29,6 +29,10 @@ class AEffGUIEditor : public AEffEditor {
   // Called on every pass of a tracking loop: redraws at most about every 50 ms
   // and sleeps 4 ms otherwise, so the loop neither spins nor floods the host.
   virtual void doIdleWork();
+  // Asks the host to give the editor a window of `width` x `height`; false
+  // when the host cannot resize ("sizeWindow") or refuses. The frame calls it
+  // before resizing its own window.
+  virtual bool sizeHostWindow(int width, int height);
 
   toolkit::CFrame* getFrame() const { return frame; }
 

@@ -1,9 +1,9 @@
 // The effect record, opcodes 0 to 24 and the basic host services.
-#include "plugin/audio_effect.h"
+#include "vst/audio_effect.h"
 
 #include <cstring>
 
-#include "editor/aeff_editor.h"
+#include "vst/aeff_editor.h"
 
 namespace {
 
