@@ -97,7 +97,8 @@ ProgramRecord ProgramStore::copy() const {
 const ProgramRecord* ProgramStore::snapshot() {
   std::lock_guard lock(mutex_);
   const ProgramRecord now = copy();
-  if (std::memcmp(&now, &chunks_[current_], sizeof now) != 0) {
+  // Bytes, not values: the host stores bytes, and a NaN or -0 is a change.
+  if (std::memcmp(&now, &chunks_[current_], sizeof now) != 0) {  // NOLINT(bugprone-suspicious-memory-comparison)
     // The buffer handed out last may still be in the host's hands: the new
     // bytes go into the other one.
     current_ ^= 1;

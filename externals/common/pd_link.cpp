@@ -70,6 +70,16 @@ void linkFree(PdLink*& link) noexcept {
   link = nullptr;
 }
 
+namespace {
+
+// The engine that matches the object's side of the ring.
+AdaptiveLink& adaptiveOf(PdLink& link) noexcept {
+  if (link.reader) return link.tap;
+  return link.feed;
+}
+
+}  // namespace
+
 bool linkDsp(PdLink* link, double pdRate, int blockFrames) noexcept {
   if (!link) return false;
   link->pdRate = pdRate;
@@ -79,7 +89,7 @@ bool linkDsp(PdLink* link, double pdRate, int blockFrames) noexcept {
     if (!link->hinted && link->clock) clock_delay(link->clock, kHintPeriodMs);
     return false;
   }
-  AdaptiveLink& adaptive = link->reader ? static_cast<AdaptiveLink&>(link->tap) : link->feed;
+  AdaptiveLink& adaptive = adaptiveOf(*link);
   if (!adaptive.prepare(pdRate, blockFrames)) {
     post("%s %s: -adapt needs more memory than there is; running without it", link->object, link->id);
     return false;
@@ -92,7 +102,7 @@ void linkRestart(PdLink* link) noexcept {
   if (!link) return;
   link->meter.restart();
   link->ownFrames = 0;
-  AdaptiveLink& adaptive = link->reader ? static_cast<AdaptiveLink&>(link->tap) : link->feed;
+  AdaptiveLink& adaptive = adaptiveOf(*link);
   if (link->adapt && adaptive.prepared()) adaptive.restart();
 }
 
