@@ -99,8 +99,8 @@ struct ModelPlan {
   bool realigned = false;
   std::uint32_t nextReadCount = 0;
 
-  // Frame i is played when it lies before the writer's end and less than a
-  // ring before it (written, and not yet written over).
+  // Frame i is played when the writer has written it (it lies before the
+  // writer's end) and not yet written over it (at most a ring before that end).
   bool fresh(std::uint32_t i) const {
     if (waiting || i < muted) return false;
     const std::int64_t behind = distance - i;
