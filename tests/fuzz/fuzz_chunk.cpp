@@ -11,8 +11,9 @@
 //
 // Properties: the chunk is taken exactly when it has 80 bytes, the magic 1000
 // and a truthful size; a taken chunk comes back from effGetChunk byte for
-// byte, a refused one changes nothing; selecting the program keeps every
-// byte but a canonical identifier and applies the gains; every text request
+// byte and takes effect at once (gains, latency choice, connection), a
+// refused one changes nothing; selecting the program afterwards keeps every
+// byte but a canonical identifier and gives the same result; every text request
 // fits its exact-size buffer, and the program name is the stored one cut to
 // 24 characters; what effGetChunk hands out is taken back as is;
 // closing the instance releases the channel it connected to.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "vst/host_text.h"
+#include "plugin/parameters.h"
 #include "plugin/program_record.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/plugin_instance.h"
@@ -61,6 +63,30 @@ float floatAt(const std::vector<unsigned char>& chunk, std::size_t offset) {
   return value;
 }
 
+// The program a chunk holds, in effect: its three gains read back as stored,
+// the latency at the choice its stored index selects (the previous one when
+// the index is not 0..5), and a connection exactly when it has an identifier.
+void expectApplied(Instance& instance, const std::vector<unsigned char>& chunk, float latencyBefore,
+                   const char* when) {
+  for (std::int32_t index = 0; index < 3; ++index) {
+    const float stored = floatAt(chunk, offsetof(ProgramRecord, send) + 4 * static_cast<std::size_t>(index));
+    const float now = instance.effect->getParameter(instance.effect, index);
+    FUZZ_CHECK(fuzzing::sameValue(now, stored), "%s: parameter %d is %a, the chunk holds %a", when, index,
+               static_cast<double>(now), static_cast<double>(stored));
+  }
+  const float storedIndex = floatAt(chunk, offsetof(ProgramRecord, latency));
+  const auto choice = latencyChoiceFromStoredIndex(storedIndex);
+  const float latency = instance.effect->getParameter(instance.effect, kParamLatency);
+  FUZZ_CHECK(latency == (choice ? latencyHostValue(*choice) : latencyBefore),
+             "%s: the latency parameter is %g, the chunk's index %a (before %g)", when, static_cast<double>(latency),
+             static_cast<double>(storedIndex), static_cast<double>(latencyBefore));
+  const std::string identifier = identifierIn(chunk);
+  FUZZ_CHECK(instance.plugin->isConnected() == !identifier.empty(), "%s: identifier \"%s\", connected %d", when,
+             identifier.c_str(), instance.plugin->isConnected());
+  FUZZ_CHECK(instance.plugin->connectionId() == identifier, "%s: connection id \"%s\", the chunk's \"%s\"", when,
+             instance.plugin->connectionId().c_str(), identifier.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     Instance instance;
     const std::vector<unsigned char> before = instance.chunk();
+    const float latencyBefore = instance.effect->getParameter(instance.effect, kParamLatency);
     const std::intptr_t taken = instance.dispatch(vst::effSetChunk, isPreset ? 1 : 0, statedSize, pointer);
 
     std::int32_t magic = 0;
@@ -105,9 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(after == bytes, "a taken chunk does not come back byte for byte: %s",
                  firstDifference(bytes, after).c_str());
       identifier = identifierIn(bytes);
+      // Hosts restore a project with the chunk alone: it takes effect at once.
+      expectApplied(instance, bytes, latencyBefore, "chunk taken");
     } else {
       FUZZ_CHECK(after == before, "a refused chunk changed the program record: %s",
                  firstDifference(before, after).c_str());
+      FUZZ_CHECK(!instance.plugin->isConnected(), "a refused chunk connected the instance");
     }
 
     if (acceptable && selectProgram) {
@@ -118,15 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  kChunkBytes - kIdentifierEnd) == 0,
                  "selecting the program changed the record outside its identifier");
       FUZZ_CHECK(identifierIn(selected) == identifier, "selecting the program changed the identifier");
-      for (std::int32_t index = 0; index < 3; ++index) {
-        const float stored = floatAt(bytes, offsetof(ProgramRecord, send) + 4 * static_cast<std::size_t>(index));
-        const float now = instance.effect->getParameter(instance.effect, index);
-        FUZZ_CHECK(fuzzing::sameValue(now, stored), "parameter %d is %g after selecting a program holding %g", index,
-                   static_cast<double>(now), static_cast<double>(stored));
-      }
-      FUZZ_CHECK(instance.plugin->isConnected() == !identifier.empty(),
-                 "selected a program with identifier \"%s\": connected %d", identifier.c_str(),
-                 instance.plugin->isConnected());
+      expectApplied(instance, bytes, latencyBefore, "program selected after the chunk");
     }
 
     fuzzing::checkAllTextAnswers(instance.effect);

@@ -4,12 +4,18 @@
 // one empty when there is none); the second is also the first with its last
 // byte flipped, so that near neighbours are always compared.
 //
-// Properties for every identifier: an empty one has no name; one of up to 32
-// bytes (all the plug-in keeps) always has one; a name starts with the common
-// prefix of all identifiers' names (one leading slash, the per-user part),
-// holds no other slash and no zero byte, and fits NAME_MAX below /dev/shm.
-// Different identifiers give different names: across the two of the input,
-// the flipped neighbour, and every identifier this process has named so far.
+// Each identifier has a primary name and spare ones (candidates 1 up to
+// kCandidates - 1), which every party probes in the same order.
+//
+// Properties for every identifier and candidate: an empty identifier has no
+// name; one of up to 32 bytes (all the plug-in keeps) has all of them; an
+// identifier has either every candidate name or none, and a candidate out of
+// range has none; a name starts with the common prefix of all identifiers'
+// names (one leading slash, the per-user part), holds no other slash and no
+// zero byte, and fits NAME_MAX below /dev/shm. Different identifier and
+// candidate pairs give different names: across the two of the input, the
+// flipped neighbour, and every pair this process has named so far (a spare
+// name of one identifier is never another's primary name).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +28,8 @@ namespace {
 
 constexpr std::size_t kNameMax = 255;  // one path component below /dev/shm
 constexpr std::size_t kKeptIdentifierBytes = 32;
-constexpr std::size_t kRememberedNames = 1 << 16;
+constexpr std::size_t kRememberedNames = 1 << 18;
+constexpr unsigned kCandidates = platform::SharedMemory::kCandidates;
 
 // The part every name shares, derived from the implementation itself: the
 // longest common prefix of the names of two unrelated identifiers.
@@ -47,14 +54,21 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-std::string checkedName(std::string_view id) {
-  const std::string name = platform::SharedMemory::objectName(id);
-  if (id.empty()) {
-    FUZZ_CHECK(name.empty(), "the empty identifier got the name \"%s\"", printable(name).c_str());
+std::string checkedName(std::string_view id, unsigned candidate) {
+  const std::string name = platform::SharedMemory::objectName(id, candidate);
+  if (id.empty() || candidate >= kCandidates) {
+    FUZZ_CHECK(name.empty(), "identifier \"%s\" candidate %u got the name \"%s\"", printable(id).c_str(), candidate,
+               printable(name).c_str());
     return name;
   }
   if (id.size() <= kKeptIdentifierBytes) {
-    FUZZ_CHECK(!name.empty(), "identifier \"%s\" (%zu bytes) got no name", printable(id).c_str(), id.size());
+    FUZZ_CHECK(!name.empty(), "identifier \"%s\" (%zu bytes) got no name for candidate %u", printable(id).c_str(),
+               id.size(), candidate);
+  }
+  if (candidate > 0) {
+    const bool hasPrimary = !platform::SharedMemory::objectName(id).empty();
+    FUZZ_CHECK(name.empty() != hasPrimary, "identifier \"%s\": primary name %s, candidate %u \"%s\"",
+               printable(id).c_str(), hasPrimary ? "given" : "none", candidate, printable(name).c_str());
   }
   if (name.empty()) return name;
   const std::string& prefix = commonPrefix();
@@ -70,26 +84,40 @@ std::string checkedName(std::string_view id) {
 
 void checkDistinct(std::string_view a, std::string_view b) {
   if (a == b) return;
-  const std::string na = checkedName(a);
-  const std::string nb = checkedName(b);
-  FUZZ_CHECK(na.empty() || na != nb, "\"%s\" and \"%s\" share the name \"%s\"", printable(a).c_str(),
-             printable(b).c_str(), printable(na).c_str());
+  std::string namesOfB[kCandidates];
+  for (unsigned cb = 0; cb < kCandidates; ++cb) namesOfB[cb] = checkedName(b, cb);
+  for (unsigned ca = 0; ca < kCandidates; ++ca) {
+    const std::string na = checkedName(a, ca);
+    if (na.empty()) continue;
+    for (unsigned cb = 0; cb < kCandidates; ++cb) {
+      FUZZ_CHECK(na != namesOfB[cb], "\"%s\" candidate %u and \"%s\" candidate %u share the name \"%s\"",
+                 printable(a).c_str(), ca, printable(b).c_str(), cb, printable(na).c_str());
+    }
+  }
 }
 
-// name -> identifier, for every identifier named in this process.
-std::unordered_map<std::string, std::string>& seen() {
-  static std::unordered_map<std::string, std::string> names;
+struct Named {
+  std::string id;
+  unsigned candidate;
+};
+
+// name -> identifier and candidate, for every pair named in this process.
+std::unordered_map<std::string, Named>& seen() {
+  static std::unordered_map<std::string, Named> names;
   return names;
 }
 
 void remember(std::string_view id) {
-  const std::string name = checkedName(id);
-  if (name.empty()) return;
-  auto& names = seen();
-  if (names.size() >= kRememberedNames) names.clear();
-  const auto [it, fresh] = names.emplace(name, std::string(id));
-  FUZZ_CHECK(fresh || it->second == id, "\"%s\" and \"%s\" share the name \"%s\"", printable(id).c_str(),
-             printable(it->second).c_str(), printable(name).c_str());
+  for (unsigned candidate = 0; candidate <= kCandidates; ++candidate) {  // one past the range too
+    const std::string name = checkedName(id, candidate);
+    if (name.empty()) continue;
+    auto& names = seen();
+    if (names.size() >= kRememberedNames) names.clear();
+    const auto [it, fresh] = names.emplace(name, Named{std::string(id), candidate});
+    FUZZ_CHECK(fresh || (it->second.id == id && it->second.candidate == candidate),
+               "\"%s\" candidate %u and \"%s\" candidate %u share the name \"%s\"", printable(id).c_str(),
+               candidate, printable(it->second.id).c_str(), it->second.candidate, printable(name).c_str());
+  }
 }
 
 }  // namespace

@@ -62,12 +62,15 @@ struct Instance {
   vst::AEffect* effect;
 };
 
-// Whether the channel object an identifier names still exists (held or left
-// behind).
+// Whether a channel object of an identifier still exists (held or left
+// behind), under its primary name or any spare one.
 inline bool channelObjectExists(const std::string& id) {
-  const std::string name = platform::SharedMemory::objectName(id);
-  struct stat st {};
-  return !name.empty() && ::stat(("/dev/shm" + name).c_str(), &st) == 0;
+  for (unsigned candidate = 0; candidate < platform::SharedMemory::kCandidates; ++candidate) {
+    const std::string name = platform::SharedMemory::objectName(id, candidate);
+    struct stat st {};
+    if (!name.empty() && ::stat(("/dev/shm" + name).c_str(), &st) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace fuzzing

@@ -12,13 +12,6 @@
 #include "vst/vst2_abi.h"
 #include "tests/fuzz/fuzz_check.h"
 
-// Off until the plug-in answers an empty text for parameter names outside
-// 0..3 (today their buffer is left untouched, which a host that prints it
-// reads past).
-#ifndef KELBRA_FUZZ_EXPECT_EMPTY_NAME_OUTSIDE_PARAMS
-#define KELBRA_FUZZ_EXPECT_EMPTY_NAME_OUTSIDE_PARAMS 0
-#endif
-
 namespace fuzzing {
 
 struct TextRequest {
@@ -94,7 +87,8 @@ inline void checkTextAnswer(vst::AEffect* effect, const TextRequest& request, st
       if (index >= 0 && index < 4) {
         FUZZ_CHECK(a.terminated && a.zeroPadded && a.text == kParamNames[index], "%s(%d) answered \"%s\"", request.name,
                    index, a.text.c_str());
-      } else if (KELBRA_FUZZ_EXPECT_EMPTY_NAME_OUTSIDE_PARAMS) {
+      } else {
+        // A host prints whatever it asked for.
         FUZZ_CHECK(a.terminated && a.text.empty(), "%s(%d): no empty text", request.name, index);
       }
       break;
