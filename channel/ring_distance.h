@@ -73,6 +73,10 @@ struct RingReader {
   // Frames still to silence after a realignment: the reader already played
   // them before the writer stopped.
   std::uint32_t muteFrames = 0;
+  // The readCount this reader left after its last block; another value means
+  // somebody restarted the ring meanwhile.
+  bool started = false;
+  std::uint32_t nextRead = 0;
 };
 
 // What a reader does with its next block.
@@ -110,6 +114,14 @@ inline ReadPlan planRead(RingReader& reader, std::uint32_t writeCount, std::int3
     plan.realigned = true;
   };
 
+  // A restart of the ring (counters back to 0) starts a new lap: what was due
+  // to be silenced in the old one shrinks to the new lap's first latency, the
+  // frames a restarted reader reads before the writer's first block.
+  if (reader.started && readCount != reader.nextRead)
+    reader.muteFrames = std::min(reader.muteFrames, static_cast<std::uint32_t>(latency));
+  reader.started = true;
+  reader.nextRead = readCount + frames;  // as planned so far; a realignment moves it below
+
   if (reader.waiting) {
     if (writeCount == reader.stalledWrite) {
       plan.distance = ringDistance(writeCount, latencyWord, readCount);
@@ -142,6 +154,7 @@ inline ReadPlan planRead(RingReader& reader, std::uint32_t writeCount, std::int3
     }
   }
 
+  reader.nextRead = plan.readCount + frames;
   plan.distance = static_cast<std::int32_t>(writerEnd - plan.readCount);
   plan.fresh = freshSpan(plan.distance, frames);
   if (reader.muteFrames != 0) {

@@ -162,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"RestartedFromZeroLargeLatency", 900000, 64, 8192, 256, 64, 8192}),
     [](const auto& p) { return p.param.name; });
 
+// A restart of the ring (a resync, a new latency) while a realigned reader
+// still has frames to silence: the new lap's first latency stays silent, no
+// more, so the reader plays fresh audio again a latency after the restart.
+TEST(RingRestart, CutsWhatIsLeftToSilenceToTheNewLatency) {
+  RingReader reader;
+  constexpr std::uint32_t kBlock = 64;
+  // Writer stops at latency 8192; the reader waits, then the writer moves on
+  // by one block: a full latency is due to be silenced.
+  ReadPlan plan = planRead(reader, 50000, 8192, 50000 + 8192 - 10, kBlock);
+  ASSERT_TRUE(plan.underrun);
+  plan = planRead(reader, 50000 + kBlock, 8192, plan.readCount + kBlock, kBlock);
+  ASSERT_TRUE(plan.realigned);
+  ASSERT_EQ(plan.fresh.begin, kBlock) << "the first block is silenced";
+  // The plug-in restarts the ring at latency 256: both counts back to 0.
+  std::uint32_t w = 0, r = 0, silent = 0, firstFresh = 0;
+  for (int i = 0; i < 200 && firstFresh == 0; ++i) {
+    plan = planRead(reader, w, 256, r, kBlock);
+    silent += plan.fresh.begin;
+    if (plan.fresh.end > plan.fresh.begin) firstFresh = r + plan.fresh.begin;
+    r = plan.readCount + kBlock;
+    w += kBlock;
+  }
+  EXPECT_EQ(firstFresh, 256u) << "the first frame the writer wrote after the restart";
+  EXPECT_EQ(silent, 256u);
+}
+
 // Any header words, any order of blocks: a fresh frame is always one that
 // the writer wrote and has not yet written over.
 TEST(HostileWords, FreshFramesAreAlwaysInsideTheWrittenLap) {

@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "channel/channel_layout.h"
@@ -117,12 +118,16 @@ struct ModelReader {
   std::uint32_t stalledWrite = 0;
   std::uint32_t stalledEnd = 0;
   std::uint32_t muteFrames = 0;
+  std::optional<std::uint32_t> left;  // the readCount this reader left after its last block
   std::uint32_t underruns = 0, overruns = 0, realignments = 0;
 
   ModelPlan read(std::uint32_t writeCount, std::int32_t latencyWord, std::uint32_t readCount, std::uint32_t n) {
     ModelPlan plan;
     const std::uint32_t end = writeCount + static_cast<std::uint32_t>(latencyWord);
     const auto latency = static_cast<std::uint32_t>(std::clamp<std::int64_t>(latencyWord, 0, kRingFrames / 2));
+    // Somebody restarted the ring since this reader's last block: at most the
+    // new lap's first latency stays silenced.
+    if (left && *left != readCount) muteFrames = std::min(muteFrames, latency);
     plan.start = readCount;
     if (waiting && writeCount == stalledWrite) {
       // A stopped writer: silence, however long, and nothing else changes.
@@ -156,6 +161,7 @@ struct ModelReader {
       muteFrames -= plan.muted;
     }
     plan.nextReadCount = (plan.realigned ? plan.start : readCount) + n;
+    left = plan.nextReadCount;
     underruns += plan.underrun;
     overruns += plan.overrun;
     realignments += plan.realigned;
@@ -485,8 +491,7 @@ void settle(ByteReader& in, Peer& peer) {
   const bool sane = peer.layout->sendHeader.latency == latency && peer.layout->receiveHeader.latency == latency;
   // A reader silences the frames it played before a stall once it realigns;
   // frames still to silence when the plug-in restarts the rings stay due in
-  // the new lap (a restart does not reach the readers), so they add to the
-  // time to heal.
+  // the new lap, up to its first latency, so they add to the time to heal.
   const std::uint32_t leftover = std::max(peer.plugReader.muteFrames, peer.tapModel.muteFrames);
   const int rounds = static_cast<int>((static_cast<std::uint32_t>(latency) + leftover) / block) + 6;
   FUZZ_TRACE("settle: %d rounds of %d frames, latency %d%s", rounds, block, latency, sane ? "" : " (words changed)");
