@@ -197,6 +197,11 @@ void AdaptiveFeed::process(float* ring, channel::RingHeader& header, const float
   const std::int32_t latency = saneLatency(channel::loadLatency(header.latency));
   const std::uint32_t read = channel::loadWord(header.readCount);
   std::uint32_t written = steer(channel::loadWord(header.writeCount), read, n);
+  // Until the rate is known the writer writes nothing: the reader then waits
+  // with its counter moving at its own pace. Written at ratio 1 instead, a
+  // reader at another rate would realign again and again, and its counter's
+  // jumps would corrupt the very rate being measured.
+  if (!locked()) return;
   VResampler& r = *active_;
   for (int done = 0; done < n;) {
     const int chunk = std::min(n - done, blockFrames_);

@@ -4,7 +4,9 @@
 // other side's clock drifts or runs at another nominal rate.
 //
 // Life of a link: for its first kMeasureSeconds it measures the other side's
-// rate (RateMeter) and passes audio at ratio 1; then it picks the nominal rate
+// rate (RateMeter), a reader passing audio at ratio 1 meanwhile and a writer
+// writing nothing (so that its reader's counter moves evenly, without
+// realignments); then it picks the nominal rate
 // nearest to the measured one, jumps to its target distance, and from there
 // on the loop trims the ratio. A distance that stays far off (a counter reset,
 // a stall longer than the ring allows) makes it jump to the target again.
@@ -121,7 +123,8 @@ class AdaptiveFeed : public AdaptiveLink {
   AdaptiveFeed() noexcept;
   // Real-time safe. Resamples n frames of `left` and `right` into the ring at
   // the header's writeCount plus its latency word, advancing writeCount by
-  // the frames made. Non-finite samples go in as 0.
+  // the frames made (none while the rate is still being measured).
+  // Non-finite samples go in as 0.
   void process(float* ring, channel::RingHeader& header, const float* left, const float* right, int n) noexcept;
 };
 
