@@ -12,14 +12,21 @@
 // a watcher that holds no part of the channel.
 //
 // Tolerances, from runs on the shared 2-core build machine with other builds
-// and tests running (stalls of 50-100 ms are seen there at any time):
-//  - a leg: its median within kLegOffset of the latency, and 99 % of the
-//    samples within kLegSpread of it. The counters step by the host's
-//    256-frame blocks and pd's 64-frame blocks; the resampler keeps about
-//    40 frames of its filter; stalls of the moment add the rest (measured:
-//    see the figures each run prints).
+// and tests running (two of these cases at once, four pds):
+//  - a leg: its median within kLegOffset (256) of the latency, and 99 % of
+//    the samples within kLegSpread (768) of it. The counters step by the
+//    host's 256-frame blocks and pd's 64-frame blocks, and the resampler
+//    keeps about 40 frames of its filter: measured medians were 30 to 135
+//    frames off, the 99 % bands within 460 frames.
 //  - the round trip: every whole frame of the steady window within
-//    kTripSpread of the window's median.
+//    kTripSpread (256) of the window's median (measured: within 10 frames),
+//    the median within 512 of twice the latency (measured 60 to 105 over).
+//  - stalls: a side that stands still for 15-20 ms empties a 1024-frame leg
+//    (the plug-in needs a whole block of fresh frames), with the loop or
+//    without; this machine shows such stalls in about one run in six. A
+//    failing stretch that starts and ends within kRecoverySeconds of a
+//    stand-still of kStallMs or more is reported and counted apart, at most
+//    kExcusable of them per run; any other fails the run.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -53,6 +61,13 @@ constexpr double kWholeLow = 0.9, kWholeHigh = 1.1;  // amplitude of a whole fra
 constexpr double kLegOffset = 256;
 constexpr double kLegSpread = 768;
 constexpr double kTripSpread = 256;
+// A side that stands still this long may empty a 1024-frame leg: the plug-in
+// needs a block of 256 fresh frames, and the legs sit about a host block
+// apart around the latency. What happens then is no fault of the loop, which
+// must only bring the link back within kRecoverySeconds.
+constexpr double kStallMs = 12;
+constexpr double kRecoverySeconds = 0.6;
+constexpr std::int64_t kExcusable = 2;  // per steady window; more is a machine too loaded to judge
 
 struct DriftCase {
   const char* name;
@@ -60,6 +75,8 @@ struct DriftCase {
   double ppm;  // the host's clock against the system's
   std::int32_t latency;
 };
+
+void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 
 std::uint32_t word(const std::uint32_t& w) { return channel::loadWord(const_cast<std::uint32_t&>(w)); }
 
@@ -97,12 +114,14 @@ struct Verdict {
   LegFigures send, receive;
   double settleSeconds = -1;  // after DSP on, from when on every frame and leg sample passed
   double hostStallMs = 0, pdStallMs = 0;  // longest time a side's counter stood still
+  std::int64_t excusedEpisodes = 0;  // failing stretches in the steady window that a stall explains
+  std::int64_t excusedFrames = 0;
 
   bool legOk(const LegFigures& leg, std::int32_t latency) const {
     return std::fabs(leg.median - latency) <= kLegOffset && leg.low >= latency - kLegSpread &&
            leg.high <= latency + kLegSpread;
   }
-  bool wholeAndFresh() const { return frames > 0 && dropouts == 0 && stale == 0; }
+  bool wholeAndFresh() const { return frames > 0 && dropouts == 0 && stale == 0 && excusedEpisodes <= kExcusable; }
   bool steadyTrip() const { return frames > 0 && late == 0; }
   bool legsOk(std::int32_t latency) const { return legOk(send, latency) && legOk(receive, latency); }
   bool passes(std::int32_t latency) const { return wholeAndFresh() && steadyTrip() && legsOk(latency); }
@@ -220,61 +239,90 @@ class DriftRun {
     const auto from = dspOn_ + static_cast<std::size_t>(kSettleSeconds * rate);
     const auto to = std::min(done_.load(), from + static_cast<std::size_t>(kSteadySeconds * rate));
     if (to <= from) return v;
-    const double gain = 1.0;  // send, receive and the patch all pass the signal at unity
-    std::vector<double> lags;
-    lags.reserve(to - from);
-    for (std::size_t t = from; t < to; ++t) {
-      const auto r = trace_.decode(static_cast<std::int64_t>(t), out1_[t], out2_[t], gain);
-      if (r.amplitude >= kWholeLow && r.amplitude <= kWholeHigh) lags.push_back(r.lag);
+    const std::vector<Span> stalls = stallSpans(v);
+
+    // Every returned frame from DSP on: whole, and its round trip.
+    const std::size_t frames = to - dspOn_;
+    std::vector<double> lag(frames);
+    std::vector<char> whole(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      const std::size_t t = dspOn_ + i;
+      const auto r = trace_.decode(static_cast<std::int64_t>(t), out1_[t], out2_[t], 1.0);
+      whole[i] = r.amplitude >= kWholeLow && r.amplitude <= kWholeHigh;
+      lag[i] = r.lag;
     }
-    v.frames = static_cast<std::int64_t>(to - from);
-    v.dropouts = v.frames - static_cast<std::int64_t>(lags.size());
+    std::vector<double> lags;
+    for (std::size_t t = from; t < to; ++t)
+      if (whole[t - dspOn_]) lags.push_back(lag[t - dspOn_]);
     if (!lags.empty()) {
       v.tripMedian = quantile(lags, 0.5);
       v.tripMin = *std::min_element(lags.begin(), lags.end());
       v.tripMax = *std::max_element(lags.begin(), lags.end());
     }
-    const double lap = channel::kRingFrames;
-    for (double lag : lags) {
-      if (lag >= v.tripMedian + lap / 2) ++v.stale;
-      if (std::fabs(lag - v.tripMedian) > kTripSpread) ++v.late;
-    }
+    auto bad = [&](std::size_t t) {
+      const std::size_t i = t - dspOn_;
+      return !whole[i] || std::fabs(lag[i] - v.tripMedian) > kTripSpread;
+    };
 
-    // The legs, and the longest stand-still of each side's counter.
+    // Failing stretches (bad frames less than 0.1 s apart). One that a
+    // stall explains (it starts and ends within the stall's window) is
+    // counted apart; any other fails the run.
+    std::vector<Span> episodes;
+    const auto gap = static_cast<std::size_t>(0.1 * rate);
+    for (std::size_t t = dspOn_; t < to; ++t) {
+      if (!bad(t)) continue;
+      if (!episodes.empty() && t <= episodes.back().end + gap) {
+        episodes.back().end = t + 1;
+      } else {
+        episodes.push_back({t, t + 1});
+      }
+    }
+    std::vector<Span> excused;
+    std::size_t lastBad = dspOn_;
+    for (const Span& e : episodes) {
+      const bool explained = std::any_of(stalls.begin(), stalls.end(), [&](const Span& s) {
+        return e.begin >= s.begin && e.end <= s.end;
+      });
+      if (explained) {
+        excused.push_back(e);
+      } else {
+        lastBad = std::max(lastBad, e.end);
+      }
+    }
+    auto excusedAt = [&](std::size_t t) {
+      return std::any_of(excused.begin(), excused.end(), [t](const Span& e) { return t >= e.begin && t < e.end; });
+    };
+    for (std::size_t t = from; t < to; ++t) {
+      const std::size_t i = t - dspOn_;
+      if (excusedAt(t)) {
+        if (bad(t)) ++v.excusedFrames;
+        continue;
+      }
+      if (!whole[i]) {
+        ++v.dropouts;
+      } else {
+        if (lag[i] >= v.tripMedian + channel::kRingFrames / 2.0) ++v.stale;
+        if (std::fabs(lag[i] - v.tripMedian) > kTripSpread) ++v.late;
+      }
+    }
+    v.frames = static_cast<std::int64_t>(to - from);
+    for (const Span& e : excused) v.excusedEpisodes += e.end > from;
+
+    // The legs over the steady window, but for the stalls' excursions.
     std::vector<double> send, receive;
-    std::size_t lastHost = 0;
-    auto hostMoved = samples_.empty() ? std::chrono::steady_clock::time_point() : samples_.front().when;
-    auto pdMoved = hostMoved;
-    std::uint64_t lastPdCount = 0;
+    auto inStall = [&](std::size_t t) {
+      return std::any_of(stalls.begin(), stalls.end(), [t](const Span& s) { return t >= s.begin && t < s.end; });
+    };
     for (const auto& s : samples_) {
-      if (s.hostFrames != lastHost) {
-        lastHost = s.hostFrames;
-        hostMoved = s.when;
-      }
-      const std::uint64_t pdCount = static_cast<std::uint64_t>(s.tapRead) << 32 | s.feedWrite;
-      if (pdCount != lastPdCount) {
-        lastPdCount = pdCount;
-        pdMoved = s.when;
-      }
-      if (s.hostFrames < from || s.hostFrames >= to) continue;
+      if (s.hostFrames < from || s.hostFrames >= to || inStall(s.hostFrames)) continue;
       send.push_back(s.send);
       receive.push_back(s.receive);
-      v.hostStallMs = std::max(v.hostStallMs, std::chrono::duration<double, std::milli>(s.when - hostMoved).count());
-      v.pdStallMs = std::max(v.pdStallMs, std::chrono::duration<double, std::milli>(s.when - pdMoved).count());
     }
     v.send = legFigures(send);
     v.receive = legFigures(receive);
 
-    // Settling: the end of the last stretch that failed, from DSP on: a
-    // frame not whole or off the round trip, or a leg whose median over
-    // half a second stood off the latency (a stall's brief excursion of
-    // single samples is not a loop that has yet to settle).
-    std::size_t lastBad = dspOn_;
-    for (std::size_t t = dspOn_; t < to; ++t) {
-      const auto r = trace_.decode(static_cast<std::int64_t>(t), out1_[t], out2_[t], gain);
-      const bool whole = r.amplitude >= kWholeLow && r.amplitude <= kWholeHigh;
-      if (!whole || std::fabs(r.lag - v.tripMedian) > kTripSpread) lastBad = t + 1;
-    }
+    // Settling: the end of the last failing stretch that no stall explains,
+    // or of the last half second whose median leg stood off the latency.
     const auto half = static_cast<std::size_t>(0.5 * rate);
     for (std::size_t at = dspOn_; at + half <= to; at += half) {
       std::vector<double> sendWindow, receiveWindow;
@@ -292,6 +340,57 @@ class DriftRun {
   }
 
  private:
+  struct Span {
+    std::size_t begin, end;  // host frames
+  };
+
+  // Where a side stood still for kStallMs or longer (the host's thread, pd,
+  // or this test process, whose watcher then saw nothing move): from the
+  // host frame at which it stopped to kRecoverySeconds after it went on,
+  // the time in which the link must be back. Sets the verdict's longest
+  // stand-stills.
+  std::vector<Span> stallSpans(Verdict& v) const {
+    std::vector<Span> spans;
+    // pd's counters start a moment after DSP on.
+    const auto begin = dspOn_ + static_cast<std::size_t>(0.2 * case_.hostRate);
+    const auto first = std::find_if(samples_.begin(), samples_.end(),
+                                    [begin](const Sample& s) { return s.hostFrames >= begin; });
+    if (first == samples_.end()) return spans;
+    const auto recovery = static_cast<std::size_t>(kRecoverySeconds * case_.hostRate);
+    struct Still {
+      std::chrono::steady_clock::time_point since;
+      std::size_t frame;
+    };
+    Still host{first->when, first->hostFrames}, pd = host;
+    std::uint64_t lastPd = static_cast<std::uint64_t>(first->tapRead) << 32 | first->feedWrite;
+    std::size_t lastHost = first->hostFrames;
+    auto previous = first->when;
+    auto close = [&](const Still& still, const Sample& s, double& longest) {
+      const double ms = std::chrono::duration<double, std::milli>(s.when - still.since).count();
+      longest = std::max(longest, ms);
+      if (ms >= kStallMs) spans.push_back({still.frame, s.hostFrames + recovery});
+    };
+    for (auto it = first; it != samples_.end(); ++it) {
+      const Sample& s = *it;
+      // The watcher itself stalled: everything may have.
+      if (std::chrono::duration<double, std::milli>(s.when - previous).count() >= kStallMs)
+        spans.push_back({lastHost, s.hostFrames + recovery});
+      previous = s.when;
+      lastHost = s.hostFrames;
+      const std::uint64_t pdCount = static_cast<std::uint64_t>(s.tapRead) << 32 | s.feedWrite;
+      if (s.hostFrames != host.frame) {
+        close(host, s, v.hostStallMs);
+        host = {s.when, s.hostFrames};
+      }
+      if (pdCount != lastPd) {
+        close(pd, s, v.pdStallMs);
+        lastPd = pdCount;
+        pd = {s.when, s.hostFrames};
+      }
+    }
+    return spans;
+  }
+
   struct Sample {
     std::chrono::steady_clock::time_point when;
     std::size_t hostFrames;
@@ -353,12 +452,13 @@ void report(const DriftCase& c, const char* how, const Verdict& v) {
   std::printf("%s %s: settled after %.2f s; legs send median %.0f (99%% %.0f..%.0f, all %.0f..%.0f), receive median "
               "%.0f (99%% %.0f..%.0f, all %.0f..%.0f) for latency %d; round trip median %.1f (%.1f..%.1f, 2 x latency "
               "%d); frames %lld, dropouts %lld, stale %lld, off the round trip %lld; longest stand-still host %.0f "
-              "ms, pd %.0f ms\n",
+              "ms, pd %.0f ms; %lld failing stretches (%lld frames) explained by stalls\n",
               c.name, how, v.settleSeconds, v.send.median, v.send.low, v.send.high, v.send.min, v.send.max,
               v.receive.median, v.receive.low, v.receive.high, v.receive.min, v.receive.max, c.latency, v.tripMedian,
               v.tripMin, v.tripMax, 2 * c.latency, static_cast<long long>(v.frames),
               static_cast<long long>(v.dropouts), static_cast<long long>(v.stale), static_cast<long long>(v.late),
-              v.hostStallMs, v.pdStallMs);
+              v.hostStallMs, v.pdStallMs, static_cast<long long>(v.excusedEpisodes),
+              static_cast<long long>(v.excusedFrames));
   std::fflush(stdout);
 }
 
