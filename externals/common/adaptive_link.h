@@ -28,10 +28,12 @@ class VResampler;
 namespace externals {
 
 // What an adaptive link has seen, for status lines and tests.
+// Since the last restart; stretches of consecutive blocks count once.
 struct LinkCounts {
   std::int64_t silentFrames = 0;  // frames a reader fed as silence: its writer was behind
-  std::int64_t overruns = 0;      // blocks in which the writer was more than a ring ahead
-  std::int64_t realigns = 0;      // jumps to the target distance
+  std::int64_t underruns = 0;     // the reader ran past the writer's end
+  std::int64_t overruns = 0;      // the writer ran more than a ring (less the latency) ahead
+  std::int64_t realigns = 0;      // jumps back to the target distance when it stayed far off
 };
 
 class AdaptiveLink {
@@ -59,7 +61,8 @@ class AdaptiveLink {
   bool prepared() const noexcept { return active_ != nullptr; }
 
   // Real-time safe. The ring's counters were reset: jump to the target on the
-  // next block (or measure first, if no rate is known yet).
+  // next block (or measure first, if no rate is known yet). The counts start
+  // again from zero.
   void restart() noexcept;
 
   // Observers, for status and tests.
@@ -86,6 +89,12 @@ class AdaptiveLink {
   std::unique_ptr<float[]> scratch_;  // one block, interleaved
   int blockFrames_ = 0;
   LinkCounts counts_;
+  // Counts a stretch of blocks in one state once, on entering it.
+  static void countEntry(bool now, bool& before, std::int64_t& count) noexcept {
+    if (now && !before) ++count;
+    before = now;
+  }
+  bool under_ = false, over_ = false;
 
  private:
   void lock() noexcept;

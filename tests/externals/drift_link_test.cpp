@@ -116,6 +116,7 @@ struct Verdict {
   double hostStallMs = 0, pdStallMs = 0;  // longest time a side's counter stood still
   std::int64_t excusedEpisodes = 0;  // failing stretches in the steady window that a stall explains
   std::int64_t excusedFrames = 0;
+  std::int64_t excusedTotal = 0;  // such stretches since DSP on
 
   bool legOk(const LegFigures& leg, std::int32_t latency) const {
     return std::fabs(leg.median - latency) <= kLegOffset && leg.low >= latency - kLegSpread &&
@@ -307,6 +308,7 @@ class DriftRun {
     }
     v.frames = static_cast<std::int64_t>(to - from);
     for (const Span& e : excused) v.excusedEpisodes += e.end > from;
+    v.excusedTotal = static_cast<std::int64_t>(excused.size());
 
     // The legs over the steady window, but for the stalls' excursions.
     std::vector<double> send, receive;
@@ -504,14 +506,25 @@ TEST_P(DriftLink, AdaptHoldsWhatThePlainLinkLoses) {
   EXPECT_FALSE(p.passes(c.latency)) << "the plain link held without the loop";
   EXPECT_FALSE(p.legsOk(c.latency));
 
-  // The boxes' own account of the link.
+  // The boxes' own account of the link: the distance near the latency, the
+  // host's nominal rate and drift (both boxes move through the ring at the
+  // host's pace), and nothing gone wrong that no stall explains.
   const std::regex line("(keltap|kelfeed) \\S+: connected, latency ([0-9]+), distance (-?[0-9]+), plug-in advancing, "
-                        "underruns ([0-9]+), overruns ([0-9]+), realignments ([0-9]+).*");
+                        "underruns ([0-9]+), overruns ([0-9]+), realignments ([0-9]+), adapting to the plug-in at "
+                        "([0-9]+) Hz ([-+][0-9]+) ppm");
   for (const std::string& s : {tap, feed}) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(s, m, line)) << s << "\n" << adapt.console();
     EXPECT_EQ(std::stoi(m[2]), c.latency) << s;
     EXPECT_NEAR(std::stoi(m[3]), c.latency, kLegSpread) << s;
+    EXPECT_EQ(std::stod(m[7]), c.hostRate) << s;
+    EXPECT_NEAR(std::stod(m[8]), c.ppm, 200) << s;
+    const int faults = std::stoi(m[4]) + std::stoi(m[5]) + std::stoi(m[6]);
+    if (a.excusedTotal == 0) {
+      EXPECT_EQ(faults, 0) << s;
+    } else {
+      EXPECT_LE(faults, 3 * a.excusedTotal) << s;
+    }
   }
 }
 
