@@ -56,7 +56,13 @@ constexpr double kPdRate = 44100;
 constexpr std::int32_t kHostBlock = 256;
 constexpr double kAmplitude = 0.5;
 constexpr double kSettleSeconds = 10;  // from pd's DSP on
-constexpr double kSteadySeconds = 12;  // judged after the settling
+// Judged after the settling: 12 s, or KELBRA_DRIFT_STEADY_SECONDS (up to
+// 600) for a long run by hand.
+double steadySeconds() {
+  const char* text = std::getenv("KELBRA_DRIFT_STEADY_SECONDS");
+  const double s = text ? std::atof(text) : 12;
+  return s >= 1 && s <= 600 ? s : 12;
+}
 constexpr double kWholeLow = 0.9, kWholeHigh = 1.1;  // amplitude of a whole frame, relative
 constexpr double kLegOffset = 256;
 constexpr double kLegSpread = 768;
@@ -134,7 +140,7 @@ class DriftRun {
  public:
   DriftRun(const harness::Library& library, const DriftCase& c, bool adapt, std::string id, const PatchFolder& folder)
       : case_(c), adapt_(adapt), id_(std::move(id)), fx_(library, host_), trace_(kAmplitude) {
-    const double seconds = 3 + kSettleSeconds + kSteadySeconds + 3;
+    const double seconds = 3 + kSettleSeconds + steadySeconds() + 3;
     const auto frames = static_cast<std::size_t>(seconds * c.hostRate);
     in1_.resize(frames);
     in2_.resize(frames);
@@ -183,7 +189,7 @@ class DriftRun {
   // Waits until the host has processed the settling time and the steady
   // window after DSP on.
   void waitForEnd() {
-    const auto until = dspOn_ + static_cast<std::size_t>((kSettleSeconds + kSteadySeconds + 0.2) * case_.hostRate);
+    const auto until = dspOn_ + static_cast<std::size_t>((kSettleSeconds + steadySeconds() + 0.2) * case_.hostRate);
     while (done_.load() < until && !finished_.load()) std::this_thread::sleep_for(20ms);
   }
   // The status lines both boxes post now.
@@ -238,7 +244,7 @@ class DriftRun {
     Verdict v;
     const double rate = case_.hostRate;
     const auto from = dspOn_ + static_cast<std::size_t>(kSettleSeconds * rate);
-    const auto to = std::min(done_.load(), from + static_cast<std::size_t>(kSteadySeconds * rate));
+    const auto to = std::min(done_.load(), from + static_cast<std::size_t>(steadySeconds() * rate));
     if (to <= from) return v;
     const std::vector<Span> stalls = stallSpans(v);
 
