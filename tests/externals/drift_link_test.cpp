@@ -139,8 +139,9 @@ struct Verdict {
 class DriftRun {
  public:
   DriftRun(const harness::Library& library, const DriftCase& c, bool adapt, std::string id, const PatchFolder& folder)
-      : case_(c), adapt_(adapt), id_(std::move(id)), fx_(library, host_), trace_(kAmplitude) {
-    const double seconds = 3 + kSettleSeconds + steadySeconds() + 3;
+      : case_(c), id_(std::move(id)), fx_(library, host_), trace_(kAmplitude) {
+    // Room for pd's start (seconds under a sanitizer) before DSP on.
+    const double seconds = 12 + kSettleSeconds + steadySeconds() + 3;
     const auto frames = static_cast<std::size_t>(seconds * c.hostRate);
     in1_.resize(frames);
     in2_.resize(frames);
@@ -169,7 +170,6 @@ class DriftRun {
   ~DriftRun() { stop(); }
 
   bool ready() const { return fx_.ok() && port_ > 0 && channelObjectExists(id_); }
-  const std::string& id() const { return id_; }
 
   // Starts the host, then pd, then pd's DSP; false with the reason in `why`.
   bool start(std::string& why) {
@@ -439,7 +439,6 @@ class DriftRun {
   }
 
   DriftCase case_;
-  bool adapt_;
   std::string id_;
   harness::Host host_;
   harness::Instance fx_;
@@ -498,6 +497,9 @@ TEST_P(DriftLink, AdaptHoldsWhatThePlainLinkLoses) {
   report(c, "without", p);
   std::printf("status with -adapt:\n  %s\n  %s\n", tap.c_str(), feed.c_str());
 
+  // Both runs were judged over the whole steady window.
+  for (const Verdict* v : {&a, &p})
+    ASSERT_GE(static_cast<double>(v->frames), (steadySeconds() - 0.1) * c.hostRate) << "the host ran out of input";
   EXPECT_GE(a.settleSeconds, 0);
   EXPECT_LE(a.settleSeconds, kSettleSeconds);
   EXPECT_TRUE(a.wholeAndFresh()) << a.dropouts << " frames dropped, " << a.stale << " stale";

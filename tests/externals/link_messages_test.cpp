@@ -89,7 +89,7 @@ TEST_F(LinkMessages, ConnectStatusDisconnect) {
   ASSERT_TRUE(pd_->waitFor("kelfeed : CONNECTED -> VST[" + id + "]", 10s)) << pd_->console();
   // Working without a DSP restart: kelfeed~ writes its inlet a latency ahead.
   ASSERT_TRUE(waitUntil([&] { return word(c.receiveHeader.writeCount); }, 4 * 16384, 20s)) << pd_->console();
-  EXPECT_GT(word(c.sendHeader.readCount), 4u * 16384u);
+  EXPECT_GE(word(c.sendHeader.readCount), 4u * 16384u);  // both boxes run in the same blocks
   EXPECT_EQ(TestChannel::frameAt(c.receiveRing, 1024).first, 0.5f);
 
   // The test's "plug-in" never moved: keltap~ read the latency it had written,
