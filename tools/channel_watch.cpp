@@ -8,6 +8,7 @@ namespace kelbramonitor {
 namespace {
 
 constexpr std::int64_t kStillMicros = 200000;  // no move for 0.2 s: not advancing
+constexpr double kDriftSpanSeconds = 2;         // the least a drift figure rests on
 
 }  // namespace
 
@@ -34,12 +35,13 @@ void RingWatch::poll(const channel::RingHeader& header, std::int64_t micros) {
   if (over && !over_) ++view_.overruns;
   under_ = under;
   over_ = over;
-  const auto we = writer_.estimate();
-  const auto re = reader_.estimate();
-  view_.writerRate = we.valid && view_.writerAdvances ? we.ratio * 1e6 : 0;
-  view_.readerRate = re.valid && view_.readerAdvances ? re.ratio * 1e6 : 0;
-  view_.driftKnown = view_.writerRate > 0 && view_.readerRate > 0 && we.spanFrames > 2e6;
-  view_.driftPpm = view_.driftKnown ? (we.ratio / re.ratio - 1) * 1e6 : 0;
+  const RecentRate::Estimate we = writer_.estimate();
+  const RecentRate::Estimate re = reader_.estimate();
+  view_.writerRate = we.valid && view_.writerAdvances ? we.perSecond : 0;
+  view_.readerRate = re.valid && view_.readerAdvances ? re.perSecond : 0;
+  view_.driftKnown = view_.writerRate > 0 && view_.readerRate > 0 && we.spanSeconds >= kDriftSpanSeconds &&
+                     re.spanSeconds >= kDriftSpanSeconds;
+  view_.driftPpm = view_.driftKnown ? (we.perSecond / re.perSecond - 1) * 1e6 : 0;
 }
 
 std::string describe(const RingView& send, const RingView& receive) {

@@ -1,8 +1,9 @@
 // Watches a channel from outside, for kelbra-monitor: polls the six header
 // words of a read-only mapping, and from what it sees tells per ring the
 // distance, whether each side advances, each side's rate against the
-// monitor's clock, the drift between them, and the underruns and overruns
-// seen (the distance leaving [0, one ring]).
+// monitor's clock, the drift between them (both over the last few seconds, so
+// that a settled link shows its drift now rather than its start), and the
+// underruns and overruns seen (the distance leaving [0, one ring]).
 //
 // NOT real-time safe; single-thread use.
 #pragma once
@@ -11,7 +12,7 @@
 #include <string>
 
 #include "channel/channel_layout.h"
-#include "externals/common/rate_meter.h"
+#include "tools/recent_rate.h"
 
 namespace kelbramonitor {
 
@@ -20,7 +21,7 @@ struct RingView {
   std::int32_t distance = 0;  // writeCount + latency - readCount
   bool writerAdvances = false, readerAdvances = false;
   double writerRate = 0, readerRate = 0;  // Hz, 0 until known
-  double driftPpm = 0;                    // writer against reader
+  double driftPpm = 0;                    // writer against reader, lately
   bool driftKnown = false;
   std::int64_t underruns = 0, overruns = 0;
 };
@@ -32,7 +33,7 @@ class RingWatch {
   const RingView& view() const { return view_; }
 
  private:
-  externals::RateMeter writer_{100000}, reader_{100000};  // samples 0.1 s apart
+  RecentRate writer_, reader_;
   std::int64_t lastWriterMove_ = -1, lastReaderMove_ = -1, now_ = 0;
   std::uint32_t lastWrite_ = 0, lastRead_ = 0;
   bool started_ = false, under_ = false, over_ = false;

@@ -67,6 +67,8 @@ bool AdaptiveLink::prepare(double pdRate, int blockFrames) noexcept {
 }
 
 void AdaptiveLink::restart() noexcept {
+  counts_ = LinkCounts{};
+  under_ = over_ = false;
   meter_.restart();
   ownFrames_ = 0;
   farOff_ = 0;
@@ -132,7 +134,8 @@ std::uint32_t AdaptiveLink::steer(std::uint32_t own, std::uint32_t other, int n)
     own = other + static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(since - step + fill)));
     active_->reset();
     loop_.realigned();
-    ++counts_.realigns;
+    // The jump after locking or a restart is the start; later ones mend.
+    if (!realignDue_) ++counts_.realigns;
     realignDue_ = false;
     farOff_ = 0;
     lag = 0;
@@ -154,7 +157,8 @@ void AdaptiveTap::process(const float* ring, channel::RingHeader& header, float*
   const std::int32_t latency = saneLatency(channel::loadLatency(header.latency));
   std::uint32_t read = steer(channel::loadWord(header.readCount), written, n);
   const std::uint32_t end = written + static_cast<std::uint32_t>(latency);  // first frame not yet written
-  if (ahead(end, read) > static_cast<std::int32_t>(channel::kRingFrames)) ++counts_.overruns;
+  countEntry(ahead(end, read) > static_cast<std::int32_t>(channel::kRingFrames), over_, counts_.overruns);
+  bool starved = false;
   VResampler& r = *active_;
   for (int done = 0; done < n;) {
     const int chunk = std::min(n - done, blockFrames_);
@@ -176,7 +180,10 @@ void AdaptiveTap::process(const float* ring, channel::RingHeader& header, float*
       r.inp_count = run;
       r.process();
       const unsigned used = run - r.inp_count;
-      if (!r.inp_data) counts_.silentFrames += used;
+      if (!r.inp_data) {
+        counts_.silentFrames += used;
+        starved = starved || used > 0;
+      }
       read += used;
     }
     const float* s = scratch_.get();
@@ -188,6 +195,7 @@ void AdaptiveTap::process(const float* ring, channel::RingHeader& header, float*
   }
   r.inp_data = nullptr;
   r.out_data = nullptr;
+  countEntry(starved, under_, counts_.underruns);
   channel::storeWord(header.readCount, read);
 }
 
@@ -197,6 +205,11 @@ void AdaptiveFeed::process(float* ring, channel::RingHeader& header, const float
   const std::int32_t latency = saneLatency(channel::loadLatency(header.latency));
   const std::uint32_t read = channel::loadWord(header.readCount);
   std::uint32_t written = steer(channel::loadWord(header.writeCount), read, n);
+  // Until the rate is known the writer writes nothing: the reader then waits
+  // with its counter moving at its own pace. Written at ratio 1 instead, a
+  // reader at another rate would realign again and again, and its counter's
+  // jumps would corrupt the very rate being measured.
+  if (!locked()) return;
   VResampler& r = *active_;
   for (int done = 0; done < n;) {
     const int chunk = std::min(n - done, blockFrames_);
@@ -219,7 +232,11 @@ void AdaptiveFeed::process(float* ring, channel::RingHeader& header, const float
   }
   r.inp_data = nullptr;
   r.out_data = nullptr;
-  if (ahead(written, read) > static_cast<std::int32_t>(channel::kRingFrames) - latency) ++counts_.overruns;
+  countEntry(ahead(written, read) > static_cast<std::int32_t>(channel::kRingFrames) - latency, over_,
+             counts_.overruns);
+  // The reader's count as loaded before this block: past our end means it
+  // read frames we had not written.
+  countEntry(ahead(written + static_cast<std::uint32_t>(latency), read) < 0, under_, counts_.underruns);
   channel::storeWord(header.writeCount, written);
 }
 

@@ -4,7 +4,9 @@
 // other side's clock drifts or runs at another nominal rate.
 //
 // Life of a link: for its first kMeasureSeconds it measures the other side's
-// rate (RateMeter) and passes audio at ratio 1; then it picks the nominal rate
+// rate (RateMeter), a reader passing audio at ratio 1 meanwhile and a writer
+// writing nothing (so that its reader's counter moves evenly, without
+// realignments); then it picks the nominal rate
 // nearest to the measured one, jumps to its target distance, and from there
 // on the loop trims the ratio. A distance that stays far off (a counter reset,
 // a stall longer than the ring allows) makes it jump to the target again.
@@ -26,10 +28,12 @@ class VResampler;
 namespace externals {
 
 // What an adaptive link has seen, for status lines and tests.
+// Since the last restart; stretches of consecutive blocks count once.
 struct LinkCounts {
   std::int64_t silentFrames = 0;  // frames a reader fed as silence: its writer was behind
-  std::int64_t overruns = 0;      // blocks in which the writer was more than a ring ahead
-  std::int64_t realigns = 0;      // jumps to the target distance
+  std::int64_t underruns = 0;     // the reader ran past the writer's end
+  std::int64_t overruns = 0;      // the writer ran more than a ring (less the latency) ahead
+  std::int64_t realigns = 0;      // jumps back to the target distance when it stayed far off
 };
 
 class AdaptiveLink {
@@ -57,7 +61,8 @@ class AdaptiveLink {
   bool prepared() const noexcept { return active_ != nullptr; }
 
   // Real-time safe. The ring's counters were reset: jump to the target on the
-  // next block (or measure first, if no rate is known yet).
+  // next block (or measure first, if no rate is known yet). The counts start
+  // again from zero.
   void restart() noexcept;
 
   // Observers, for status and tests.
@@ -84,6 +89,12 @@ class AdaptiveLink {
   std::unique_ptr<float[]> scratch_;  // one block, interleaved
   int blockFrames_ = 0;
   LinkCounts counts_;
+  // Counts a stretch of blocks in one state once, on entering it.
+  static void countEntry(bool now, bool& before, std::int64_t& count) noexcept {
+    if (now && !before) ++count;
+    before = now;
+  }
+  bool under_ = false, over_ = false;
 
  private:
   void lock() noexcept;
@@ -121,7 +132,8 @@ class AdaptiveFeed : public AdaptiveLink {
   AdaptiveFeed() noexcept;
   // Real-time safe. Resamples n frames of `left` and `right` into the ring at
   // the header's writeCount plus its latency word, advancing writeCount by
-  // the frames made. Non-finite samples go in as 0.
+  // the frames made (none while the rate is still being measured).
+  // Non-finite samples go in as 0.
   void process(float* ring, channel::RingHeader& header, const float* left, const float* right, int n) noexcept;
 };
 

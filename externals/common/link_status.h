@@ -4,7 +4,10 @@
 // NOT real-time safe: posts to Pd's console; call from message methods only.
 #pragma once
 
+#include <cstdio>
+
 #include "channel/ring_distance.h"
+#include "externals/common/adaptive_link.h"
 #include "externals/common/pd_export.h"
 
 namespace externals {
@@ -23,9 +26,12 @@ struct LinkRecord {
 
 // `who` is the class's console prefix ("keltap", "kelfeed"); `header` is the
 // object's ring header, or null when it holds no channel. `otherCount` is the
-// header word the plug-in advances on that ring.
+// header word the plug-in advances on that ring. `adaptive` is the object's
+// -adapt path while it runs (else null): its counts stand in for the fixed
+// path's, and the line ends with what it follows.
 inline void postStatus(const char* who, const char* id, channel::RingHeader* header,
-                       const LinkRecord& link, std::uint32_t otherCount) noexcept {
+                       const LinkRecord& link, std::uint32_t otherCount,
+                       const AdaptiveLink* adaptive = nullptr) noexcept {
   const char* separator = id[0] != '\0' ? " " : "";
   if (!header) {
     post("%s%s%s: not connected", who, separator, id);
@@ -35,10 +41,24 @@ inline void postStatus(const char* who, const char* id, channel::RingHeader* hea
   const std::int32_t latency = channel::loadLatency(words.latency);
   const std::int32_t distance =
       channel::ringDistance(channel::loadWord(words.writeCount), latency, channel::loadWord(words.readCount));
-  post("%s%s%s: connected, latency %d, distance %d, plug-in %s, underruns %u, overruns %u, realignments %u", who,
+  unsigned underruns = link.events.underruns, overruns = link.events.overruns,
+           realignments = link.events.realignments;
+  char follows[96] = "";
+  if (adaptive) {
+    const LinkCounts& c = adaptive->counts();
+    underruns = static_cast<unsigned>(c.underruns);
+    overruns = static_cast<unsigned>(c.overruns);
+    realignments = static_cast<unsigned>(c.realigns);
+    if (adaptive->locked()) {
+      std::snprintf(follows, sizeof follows, ", adapting to the plug-in at %.0f Hz %+.0f ppm",
+                    adaptive->nominalRate(), 1e6 * adaptive->speed());
+    } else {
+      std::snprintf(follows, sizeof follows, ", measuring the plug-in's rate");
+    }
+  }
+  post("%s%s%s: connected, latency %d, distance %d, plug-in %s, underruns %u, overruns %u, realignments %u%s", who,
        separator, id, static_cast<int>(latency), static_cast<int>(distance),
-       link.other.advancing(otherCount) ? "advancing" : "stopped", static_cast<unsigned>(link.events.underruns),
-       static_cast<unsigned>(link.events.overruns), static_cast<unsigned>(link.events.realignments));
+       link.other.advancing(otherCount) ? "advancing" : "stopped", underruns, overruns, realignments, follows);
 }
 
 }  // namespace externals

@@ -48,6 +48,14 @@ bool linkDsp(PdLink* link, double pdRate, int blockFrames) noexcept;
 // loop, afresh. Real-time safe.
 void linkRestart(PdLink* link) noexcept;
 
+// The -adapt path when it runs (the flag given and the resampler prepared),
+// else null; for status lines.
+inline const AdaptiveLink* activeAdaptive(const PdLink* link) noexcept {
+  if (!link || !link->adapt) return nullptr;
+  const AdaptiveLink& adaptive = link->reader ? static_cast<const AdaptiveLink&>(link->tap) : link->feed;
+  return adaptive.prepared() ? &adaptive : nullptr;
+}
+
 // From the fixed perform routine: the other side's counter after a block of n.
 inline void linkObserve(PdLink* link, std::uint32_t otherCount, int n) noexcept {
   if (!link) return;

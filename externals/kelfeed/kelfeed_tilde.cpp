@@ -137,7 +137,8 @@ void kelfeed_tilde_disconnect(t_kelfeed_tilde* x) noexcept {
 
 void kelfeed_tilde_status(t_kelfeed_tilde* x) noexcept {
   externals::postStatus("kelfeed", x->x_id, x->x_header, x->x_link,
-                        x->x_header ? channel::loadWord(x->x_header->readCount) : 0);
+                        x->x_header ? channel::loadWord(x->x_header->readCount) : 0,
+                        externals::activeAdaptive(x->x_adapt));
 }
 
 void kelfeed_tilde_free(t_kelfeed_tilde* x) noexcept {

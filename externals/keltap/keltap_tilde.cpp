@@ -125,7 +125,8 @@ void keltap_tilde_disconnect(t_keltap_tilde* x) noexcept {
 
 void keltap_tilde_status(t_keltap_tilde* x) noexcept {
   externals::postStatus("keltap", x->x_id, x->x_header, x->x_link,
-                        x->x_header ? channel::loadWord(x->x_header->writeCount) : 0);
+                        x->x_header ? channel::loadWord(x->x_header->writeCount) : 0,
+                        externals::activeAdaptive(x->x_adapt));
 }
 
 void keltap_tilde_free(t_keltap_tilde* x) noexcept {

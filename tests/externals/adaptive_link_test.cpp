@@ -56,6 +56,7 @@ const DriftCase kDriftCases[] = {
     {"FeedHostSlow5000ppm", make(false, 44100, -5000, 256, 44100, 1024)},
     {"FeedHostFast5000ppm", make(false, 44100, 5000, 1024, 44100, 8192)},
     {"FeedHost48kPd44k", make(false, 48000, 0, 512, 44100, 1024)},
+    {"FeedHost48kPd44kBlock256", make(false, 48000, 0, 256, 44100, 1024)},
     {"FeedHost44kPd48k", make(false, 44100, 2000, 256, 48000, 1024)},
     {"FeedHost96kPd44k", make(false, 96000, -1000, 1024, 44100, 2048)},
 };

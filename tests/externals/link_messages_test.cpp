@@ -89,7 +89,7 @@ TEST_F(LinkMessages, ConnectStatusDisconnect) {
   ASSERT_TRUE(pd_->waitFor("kelfeed : CONNECTED -> VST[" + id + "]", 10s)) << pd_->console();
   // Working without a DSP restart: kelfeed~ writes its inlet a latency ahead.
   ASSERT_TRUE(waitUntil([&] { return word(c.receiveHeader.writeCount); }, 4 * 16384, 20s)) << pd_->console();
-  EXPECT_GT(word(c.sendHeader.readCount), 4u * 16384u);
+  EXPECT_GE(word(c.sendHeader.readCount), 4u * 16384u);  // both boxes run in the same blocks
   EXPECT_EQ(TestChannel::frameAt(c.receiveRing, 1024).first, 0.5f);
 
   // The test's "plug-in" never moved: keltap~ read the latency it had written,
@@ -123,6 +123,39 @@ TEST_F(LinkMessages, ConnectStatusDisconnect) {
   send("feed connect");
   ASSERT_TRUE(waitUntil([&] { return countLines(pd_->console(), "kelfeed : CONNECTED -> VST[" + id + "]"); }, 2, 10s))
       << pd_->console();
+  pd_->kill();
+}
+
+// With -adapt the status line gives the adaptive path's own counts and what
+// it follows. Against a plug-in that never moves, neither box can measure a
+// rate: keltap~ read the latency it was given and then starved (one
+// underrun), kelfeed~ writes nothing until it knows the rate.
+TEST_F(LinkMessages, StatusWithAdapt) {
+  const std::string id = newId("adapt");
+  TestChannel plugin(id, 1024);
+  ASSERT_TRUE(plugin.ok());
+  auto& c = plugin.layout();
+  startPd({"#X obj 10 10 keltap~ -adapt " + id + ";", "#X obj 10 100 kelfeed~ -adapt " + id + ";",
+           "#X obj 10 60 sig~ 0.5;"},
+          {"#X connect 2 0 1 0;"}, {"tap", "feed"});
+  ASSERT_TRUE(pd_->waitFor("kelfeed : CONNECTED -> VST[" + id + "]", 10s)) << pd_->console();
+  send("pd dsp 1");
+  // More than a ring's worth of pd's frames: the plug-in counts as stopped.
+  ASSERT_TRUE(waitUntil([&] { return word(c.sendHeader.readCount); }, 2 * 16384, 10s)) << pd_->console();
+  EXPECT_EQ(word(c.receiveHeader.writeCount), 0u) << "kelfeed~ -adapt wrote before it knew the plug-in's rate";
+
+  send("tap status");
+  EXPECT_EQ(lineMatching(*pd_, "keltap " + id + ": connected",
+                         "keltap " + id +
+                             ": connected, latency 1024, distance -[0-9]+, plug-in stopped, underruns 1, overruns 0, "
+                             "realignments 0, measuring the plug-in's rate"),
+            "match");
+  send("feed status");
+  EXPECT_EQ(lineMatching(*pd_, "kelfeed " + id + ": connected",
+                         "kelfeed " + id +
+                             ": connected, latency 1024, distance 1024, plug-in stopped, underruns 0, overruns 0, "
+                             "realignments 0, measuring the plug-in's rate"),
+            "match");
   pd_->kill();
 }
 

@@ -46,14 +46,23 @@ void LinkSimulation::hostBlock() {
                          hostLeft_.data(), hostRight_.data(), n);
     channel::advanceWord(h.writeCount, static_cast<std::uint32_t>(n));
   } else {
+    // The plug-in's reader: it plays fresh frames only, and realigns by
+    // itself after an underrun or an overrun.
     channel::RingHeader& h = layout_->receiveHeader;
-    const auto distance = static_cast<std::int32_t>(channel::loadWord(h.writeCount) +
-                                                    static_cast<std::uint32_t>(setup_.latency) -
-                                                    channel::loadWord(h.readCount));
-    if (distance < n || distance > static_cast<std::int32_t>(channel::kRingFrames)) badReads_.push_back(now_);
-    channel::readFrames(layout_->receiveRing, channel::ringPosition(channel::loadWord(h.readCount)),
-                        hostLeft_.data(), hostRight_.data(), n);
-    channel::advanceWord(h.readCount, static_cast<std::uint32_t>(n));
+    const channel::ReadPlan plan =
+        channel::planRead(hostReader_, channel::loadWord(h.writeCount), channel::loadLatency(h.latency),
+                          channel::loadWord(h.readCount), static_cast<std::uint32_t>(n));
+    if (!plan.fresh.whole(static_cast<std::uint32_t>(n)) || plan.realigned) badReads_.push_back(now_);
+    channel::readFrames(layout_->receiveRing, channel::ringPosition(plan.readCount), hostLeft_.data(),
+                        hostRight_.data(), n);
+    for (int i = 0; i < n; ++i) {
+      if (i < static_cast<int>(plan.fresh.begin) || i >= static_cast<int>(plan.fresh.end)) hostLeft_[i] = hostRight_[i] = 0;
+    }
+    if (plan.realigned) {
+      channel::storeWord(h.readCount, plan.readCount + static_cast<std::uint32_t>(n));
+    } else {
+      channel::advanceWord(h.readCount, static_cast<std::uint32_t>(n));
+    }
     if (now_ >= keepFrom_) {
       for (int i = 0; i < n; ++i) {
         kept_.push_back(hostLeft_[i]);

@@ -1,6 +1,7 @@
 // Two clocks on one heap channel, without Pd: the host side moves whole blocks
 // through a ring as the plug-in does (a writer at writeCount + latency, a
-// reader at readCount), the Pd side runs an adaptive link on 64-frame blocks,
+// reader at readCount that plays only fresh frames and realigns after an
+// underrun or overrun, by the plug-in's own rules), the Pd side runs an adaptive link on 64-frame blocks,
 // each on its own simulated clock with its own rate, drift and stalls. Blocks
 // are due at absolute times, so a side that stalls catches up in a burst, as
 // a real audio callback loop does.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
+#include "channel/ring_distance.h"
 #include "externals/common/adaptive_link.h"
 
 namespace linksim {
@@ -51,8 +53,8 @@ class LinkSimulation {
   void run(double seconds, double keepFrom = 1e9);
 
   const std::vector<Sample>& samples() const { return samples_; }
-  // Host blocks that found frames the writer had not written for them, or
-  // that were written a lap later (feed side), after `from` seconds.
+  // Host blocks (feed side) that were not wholly fresh or that realigned,
+  // after `from` seconds.
   int badHostReads(double from) const;
   const std::vector<double>& badReadTimes() const { return badReads_; }
   const externals::AdaptiveLink& link() const;
@@ -69,6 +71,7 @@ class LinkSimulation {
   std::unique_ptr<channel::ChannelLayout> layout_;
   externals::AdaptiveTap tap_;
   externals::AdaptiveFeed feed_;
+  channel::RingReader hostReader_;  // the plug-in's reading of the receive ring
   std::int64_t hostBlocks_ = 0, pdBlocks_ = 0;
   double now_ = 0, keepFrom_ = 1e9;
   std::vector<float> left_, right_, hostLeft_, hostRight_;
