@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared audio channel: one block of 262168 bytes that the plug-in and the
 // Pd externals map by name. Two rings of interleaved stereo floats run in
 // opposite directions, each followed by a header of three 32-bit words.

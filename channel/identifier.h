@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection identifier that names a channel: every party keeps the same
 // first characters of the text it is given, so one long identifier typed in the
 // plug-in and in a Pd box names the same channel. Real-time safe.

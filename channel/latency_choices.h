@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latencies a writer may start ahead of its reader, chosen by index (the
 // plug-in's latency parameter and its editor's buffer menu). Real-time safe.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a ring's writer runs ahead of its reader, and which frames of a
 // block the reader may play: the accounting that keeps a reader from playing
 // a lap the writer did not write, and brings it back to the latency after a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack after it made the package (CPACK_POST_BUILD_SCRIPTS): takes the
 # postinst and postrm that only call ldconfig out of each .deb, and repacks
 # it with dpkg-deb. Any other maintainer script is left alone.

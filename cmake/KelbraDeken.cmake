@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The deken package: what Pd's own package manager (Help > Find externals)
 # downloads and unpacks. deken's conventions:
 #   LIBRARY[vVERSION](OS-CPU-FLOATSIZE).dek   a zip holding one folder, LIBRARY/

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Script mode (cmake -P), run by the `deken` target: stages the files in
 # STAGE/kelbra, zips that folder into DEK and writes DEK.sha256 and DEK.txt.
 #   -DDEK=... -DSTAGE=... -DOBJECTS=<objects file> -DSTRIP=<strip or empty>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The libFuzzer build (KELBRA_FUZZ=ON): configured with clang, e.g.
 #   cmake -S . -B build-fuzz -G Ninja -DKELBRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14
 # Every source is instrumented for coverage and checked by ASan and UBSan; the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where `cmake --install` puts things, following each ecosystem's habits:
 # Linux VST 2.4 hosts scan lib/vst (system-wide) and ~/.vst (per user); Pd
 # searches lib/pd/extra (system-wide) and ~/.local/lib/pd/extra (per user).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One include root per layer, so that a target sees only the layers it links.
 # Every include is spelled "<layer>/<file>.h"; instead of the repository root,
 # a layer's targets export <build>/layers/<layer>, a folder that holds only a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages: docs/man/NAME.SECTION.in, with the version filled in,
 # compressed as Debian wants them (gzip -9n: no name, no time stamp) and
 # installed into share/man/manSECTION.

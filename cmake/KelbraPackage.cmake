@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of everything `cmake --install` puts in place, plus the
 # files Debian wants in /usr/share/doc/kelbra:
 #   cmake --build build --target package   (or: cd build && cpack)

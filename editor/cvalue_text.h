@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's level display: drawn like a parameter display, and changed by
 // dragging with the left button (right or up raises the value, left or down
 // lowers it): 200 pixels for the whole range, fineFactor times that with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's own editor: a 170 x 150 window with the background picture
 // and seven controls (identifier field, send/receive/dry displays, buffer
 // menu, resync button, status line). Control changes become parameter and

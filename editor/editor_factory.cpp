@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's editor factory: replaces the core's weak "no editor" answer
 // wherever the editor is linked in.
 #include <new>

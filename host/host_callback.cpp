@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Routing the plug-in's calls to the Host that created its instance.
 #include "host/host_callback.h"
 

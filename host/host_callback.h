@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's side of the VST 2.4 callback: one Host answers the requests of
 // the plug-in instances created with it. Subclasses may look at every call
 // (the tests record them) by overriding handle().

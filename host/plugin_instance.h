@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One plug-in instance, driven only through its effect record, as a host
 // drives it; closed with effClose when destroyed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VST 2.4 plug-in library opened with dlopen, and its entry points.
 // NOT real-time safe; any thread, one at a time.
 #pragma once

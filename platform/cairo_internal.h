@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private to platform/: the cairo objects behind Canvas and Picture.
 #pragma once
 

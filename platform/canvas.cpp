@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Canvas on a cairo RGB24 image surface. Geometry is built from whole-pixel
 // rectangles (exact at any antialias setting); diagonal lines are rasterised
 // here because cairo's are not Bresenham even without antialiasing.

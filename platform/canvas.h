@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pixel surface with the state of a drawing device (pen, brush, text colour,
 // font, clip), drawn by cairo in client memory. Windows present a Canvas that
 // serves as their back buffer, offscreen contexts own one, and tests read its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CLOCK_MONOTONIC so that setting the wall clock never stalls or races idle pacing.
 #include "platform/clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Monotonic milliseconds and sleeping, for the editor's idle pacing and the
 // toolkit's tick query.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops from other programs onto our window over XDND, presented to the
 // toolkit as a drop-target object with four drag operations, without X11
 // types. The window speaks the protocol itself (XdndAware, the client

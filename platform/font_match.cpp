@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which family fontconfig substitutes for a requested face: the same lookup
 // cairo's font selection goes through.
 #include <fontconfig/fontconfig.h>

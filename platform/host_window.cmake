@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command-line host's editor window: Xlib only, so it stays out of the
 # editor's own platform target. Included by the projects that host an editor.
 if(NOT TARGET kelbra_platform_host_window)

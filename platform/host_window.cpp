@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line host's top-level editor window over Xlib.
 #include "platform/host_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A top-level window on the user's display for a command-line host to embed a
 // plug-in's editor in. No display types leak out: the window is handed to the
 // plug-in as its native id.

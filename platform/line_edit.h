@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editing rules of a one-line text field, without any window: UTF-8
 // text with a caret and a selection anchor, a byte limit, and the moves a
 // person expects (by character, by word, to either end, extending with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's own child window inside the host's window, and the pointer
 // state, without X11 types so the toolkit can use them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures as cairo image surfaces. The colour-keyed variant is converted once
 // to premultiplied ARGB32 with alpha 0 on the key and then drawn with OVER.
 #include "platform/picture.h"

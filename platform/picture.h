@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A decoded picture held as a client-side image, ready to be copied onto a
 // Canvas opaquely, with a colour key, or with a constant alpha.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain values the drawing and window layer passes across its boundary; no
 // X11 or cairo types appear here so the toolkit can include it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line plots with cairo's image surface and PNG writer.
 #include "platform/plot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small line plot written as a PNG: a few series over a shared time axis,
 // one panel each, with a title, axis labels and a legend. For tools that
 // record figures; drawn by cairo, which only platform/ includes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A popup menu of our own: override-redirect windows at a screen position,
 // modal until a choice is made or the menu is dismissed. No X11 types here.
 // UI thread only.

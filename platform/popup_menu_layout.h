@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the items of one popup menu level go: columns (an item marked as a
 // column break starts the next one), item boxes and the window size. Pure
 // arithmetic on measured text widths, so it is tested without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX shared memory behind the create-or-join / open-only interface. The
 // header says why the locking and naming are as they are.
 #include "platform/shared_memory.h"

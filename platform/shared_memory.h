@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named shared memory with the lifetime of a reference-counted kernel object:
 // a block lives while any process holds it; when the last holder lets go the
 // name is free, and a block whose holders all died counts as absent and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line text field of our own: a child window over a control, with the
 // keyboard focus while it is open. No X11 types here, so the toolkit can use
 // it. UI thread only; its events arrive through the process's event pump.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 mechanisms the windows, edit fields, popup menus and drop sites share.
 #include "platform/x11_common.h"
 

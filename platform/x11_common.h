@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private to platform/: the X11 mechanisms that the frame window, the edit
 // field, the popup menus and the drop site share, one helper each: waiting
 // for an event with a deadline, presenting a canvas on a window, finding the

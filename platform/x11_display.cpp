@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's display connection. Only our windows live on it, so the
 // host's idle calls are the only place its events are read.
 #include "platform/x11_display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private to platform/: the process's own display connection, the routing of
 // its events to our windows, and a scoped error trap.
 #pragma once

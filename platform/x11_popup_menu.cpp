@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Popup menus: one override-redirect window per open menu level, placed in
 // screen coordinates and drawn by cairo into a back buffer. The menu is modal:
 // it grabs pointer and keyboard and runs its own event loop on the process's

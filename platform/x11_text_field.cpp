@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line edit field: a child window of the frame's window with the
 // keyboard focus, drawn by cairo into a back buffer. Its events come through
 // the process's event pump like the frame's. It ends (Enter, focus lost) by

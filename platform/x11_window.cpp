@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's child window: created inside the host's window, painted from a
 // client-side back buffer through one cairo-xlib surface, and torn down
 // safely whichever side destroys its window first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XDND protocol (version 5) on our windows: the properties that make a
 // window a drop site, the client messages of a drag, and the selection
 // transfer through which the target reads the source's data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hands the mapped channel to the audio thread without ever letting another
 // thread unmap it underneath a processing call.
 //

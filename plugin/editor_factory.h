@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the plug-in gets its editor. The loadable module links the real
 // editor; the core alone (its unit tests) answers none, so it needs no X.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection identifiers held by the instances of this process. Hosts
 // create and delete instances from several threads, so the identifiers and
 // the count of live instances (the first one starts from an empty registry)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction, identity, parameters, program and state chunk of the plug-in.
 #include "plugin/kelbra.h"
 

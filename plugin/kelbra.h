@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in: two inputs, two outputs, one program, four parameters, and a
 // connection to the shared audio channel named by its identifier.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and breaking the connection to the shared audio channel.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio path and the ring restarts around it.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the plug-in's reading of the receive ring has met since the instance
 // was made: for a monitor or the editor to show.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter indices (also the editor's control tags) and the conversions of
 // the latency parameter between its three forms:
 //  - the host value: 0..1 at the VST boundary, the choice index / 5;

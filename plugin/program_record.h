@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80-byte program record. It is also the state chunk that hosts keep in
 // their project and preset files, so its layout is fixed byte by byte.
 #pragma once

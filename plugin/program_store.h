@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program record shared by the threads that reach a plug-in instance, and
 // the stable copies of it that effGetChunk hands the host.
 //

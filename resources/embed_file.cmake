@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source that holds the given files as byte arrays and registers
 # them by number. Run as: cmake -DOUTPUT=x.cpp -DENTRIES="101=a.bmp|102=b.bmp" -P
 string(REPLACE "|" ";" entries "${ENTRIES}")

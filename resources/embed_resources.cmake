@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelbra_embed_resources(<target> <id> <file> [<id> <file> ...])
 # Makes an OBJECT library <target> that holds the files' bytes and registers
 # them with the toolkit's resource table under their numbers at load time.

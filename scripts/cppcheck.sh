@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cppcheck over the product sources, each layer seen through its own include
 # root as the build sees it. Usage: cppcheck.sh SOURCE_DIR BUILD_DIR
 # Findings are errors; a reasoned inline suppression marks a deliberate case.

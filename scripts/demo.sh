@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo: builds kelbra, starts Pd headless with the example patch (a 4 Hz
 # tremolo between keltap~ demo and kelfeed~ demo), plays a signal through
 # kelbra.so with kelbra-host at real-time pace, and reports the measured round

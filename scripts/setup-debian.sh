@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that building, testing and the demo need.
 # Each line of debian-packages.txt names one package; "no-recommends" after
 # the name installs it without its recommended packages. One line says what

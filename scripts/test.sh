@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds kelbra three ways and runs the tests:
 #   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites,
 #      the deken and Debian packages (label "package") and the lint checks

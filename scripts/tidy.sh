@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # clang-tidy with the repository's .clang-tidy over the product sources that
 # BUILD_DIR compiles (its compile_commands.json); tests are left out.
 # Usage: tidy.sh SOURCE_DIR BUILD_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/aeff_gui_editor.h"
 
 #include "toolkit/cdraw_context.h"

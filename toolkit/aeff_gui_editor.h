@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor base that owns a toolkit frame while the window is open: it
 // forwards keys and idle time to the frame, reports edit gestures to the host
 // and paces the controls' mouse-tracking loops (doIdleWork). UI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes Windows BMP files (the format the editor's pictures are kept in):
 // uncompressed 24- and 32-bit, and 1/4/8-bit with a palette, bottom-up or
 // top-down. Anything else, or a damaged file, is refused.

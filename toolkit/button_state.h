@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bits of the mouse button and modifier state handed to mouse operations.
 // The value -1 asks the receiver to read the state itself (queryButtons).
 #pragma once

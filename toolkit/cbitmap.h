@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture loaded from the library's resources by number, drawn opaquely,
 // with one colour treated as transparent, or blended with a constant alpha.
 #pragma once

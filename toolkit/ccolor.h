@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours. Drawing uses red, green and blue only; alpha is carried along and
 // takes part in comparisons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How controls report to their owner (the editor).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the views see of a drag from another program: how many items it
 // carries (1 for text, else the number of entries of a URI list). Made by the
 // drop target when a drag enters a frame's window. UI thread only.

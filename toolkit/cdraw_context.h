@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // All drawing goes through a context: it wraps one device (a window's back
 // buffer or an offscreen surface) and keeps the state views set before they
 // draw. A context serves one piece of work and is released at its end; a

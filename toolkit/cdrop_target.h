@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's drop target: the platform reports drags from other programs over
 // the frame's window to it, and it hands them to the frame as view drag
 // operations at the current pointer, wrapped in a CDragContainer.

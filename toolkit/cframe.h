@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root of the view tree and the owner of the editor's window: a child
 // window inside the host's window, whose events are taken and routed from the
 // host's idle calls. Keeps the modal and focus views, redraws dirty views on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drawing context on a private surface: containers draw themselves and
 // their children into it and copy the finished picture to the window at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Points and rectangles of the toolkit. A rectangle excludes its right column
 // and bottom row for drawing, but hit and overlap tests treat all four edges as
 // inside.

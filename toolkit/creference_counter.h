@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of every shared toolkit object: whoever creates one holds its first
 // reference, and the last release destroys it.
 #pragma once

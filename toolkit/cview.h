@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every visible element: a rectangle in its parent container's
 // coordinates, with a dirty flag, mouse settings and an optional background
 // bitmap. UI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view that holds other views: it draws its background and then its
 // children (first to last, each clipped to its bounds), by default through an
 // offscreen surface so the window only receives finished pictures, and routes

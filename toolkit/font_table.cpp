@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/font_table.h"
 
 #include "platform/pixel_types.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts are chosen by a small number; each has a face and a default size
 // (character height in pixels).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the toolkit reads the pointer, the button state and the time. The
 // system source asks the display server and the monotonic clock; tests install
 // a scripted source so drags, double clicks and idle pacing run without X.

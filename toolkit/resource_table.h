@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures built into the library, found by resource number. The build embeds
 // each file listed for a target and registers its table at load time; more than
 // one table may be registered (the plug-in's and a test's).

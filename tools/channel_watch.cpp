@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the monitor sees in a channel's header words.
 #include "tools/channel_watch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches a channel from outside, for kelbra-monitor: polls the six header
 // words of a read-only mapping, and from what it sees tells per ring the
 // distance, whether each side advances, each side's rate against the

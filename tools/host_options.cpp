@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line parsing with CLI11.
 #include "tools/host_options.h"
 

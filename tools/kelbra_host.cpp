@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra-host: a small command-line VST 2.4 host for kelbra. It plays a sound
 // file or a test signal through the plug-in at real-time pace (so a live Pd
 // patch on the other end of the channel keeps up), writes the result, and can

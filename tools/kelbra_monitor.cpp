@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra-monitor: shows a live channel from outside, without disturbing
 // either side: per ring the latency, the distance, whether each side
 // advances, each side's rate, the drift between them and the underruns and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level statistics for kelbra-host's closing report.
 #include "tools/level_meter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the chain did to the signal's level: RMS and peak of input and output,
 // and the output level in short windows, which shows a tremolo or a gate.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and driving the plug-in for kelbra-host.
 #include "tools/plugin_session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One plug-in instance as kelbra-host drives it: loading with clear refusals,
 // the identity report, and the host's side of start, settings and stop.
 #pragma once

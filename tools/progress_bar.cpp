@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress on stderr, redrawn at most ten times a second.
 #include "tools/progress_bar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line progress bar on a terminal; silent when stderr is not one.
 #pragma once
 

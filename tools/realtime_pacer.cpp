@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time pacing on the monotonic clock.
 #include "tools/realtime_pacer.h"
 

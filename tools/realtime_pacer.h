@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a block loop to the sample rate's real-time pace, as an audio
 // device's callback would be, so that Pd on its own clock keeps up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A counter's rate over a sliding window.
 #include "tools/recent_rate.h"
 

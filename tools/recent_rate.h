@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rate of a counter over the last few seconds, for kelbra-monitor: a
 // least-squares line through (time, counter) over a sliding window, sampled
 // when the counter moves, so that the block steps of the side that advances

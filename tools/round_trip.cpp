@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Click-train round trip measurement.
 #include "tools/round_trip.h"
 

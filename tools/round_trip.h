@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the round trip through the plug-in and Pd: a train of one-frame
 // clicks goes out, and for every click the strongest frame of the returned
 // signal before the next click is its echo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated test signals.
 #include "tools/signal_source.h"
 

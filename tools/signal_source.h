@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where kelbra-host's input comes from: a sound file or a generated test
 // signal, delivered block by block as two planes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound file reading and writing over libsndfile.
 #include "tools/sound_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files through libsndfile: a reader that always yields stereo frames
 // and a writer that picks the format from the file name's extension.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain editor interface a plug-in instance holds. The host reaches it
 // only through the dispatcher; everything runs on the host's UI thread except
 // setParameter, which follows the thread of the parameter change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effect record, opcodes 0 to 24 and the basic host services.
 #include "vst/audio_effect.h"
 

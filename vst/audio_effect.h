@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first base layer of the plug-in: the effect record, opcodes 0 to 24 and
 // the basic host services. Subclasses keep these virtual operations in this
 // order and append their own.

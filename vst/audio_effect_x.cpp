@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opcodes 25 to 79 and the extended host services.
 #include "vst/audio_effect_x.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second base layer: opcodes 25 to 79 and the extended host services.
 // Operations the system never reaches are left out; every opcode the host can
 // send has its operation here with the base answer.

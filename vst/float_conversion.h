@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Float to integer conversion that is defined for every float: the cast itself
 // is undefined behaviour for NaN, infinities and values beyond the range.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts handed to the host: at most `width` characters, zero bytes up to the
 // width, then a terminator, so the host's buffer receives width + 1 bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our declarations of the VST 2.4 binary interface, as far as this plug-in and
 // its test host need them. Field order, types and opcode numbers follow the
 // published interface; the static_asserts pin the x86-64 layout that every

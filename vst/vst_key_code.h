@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VST 2.4 key record (effEditKeyDown / KeyUp) with its virtual keys and
 // modifier bits, on its own so that a GUI layer can take keys without the
 // rest of the interface. Plain data; any thread.

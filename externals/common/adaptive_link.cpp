@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -adapt path: resampler, measurement and loop around the ring.
 #include "externals/common/adaptive_link.h"
 

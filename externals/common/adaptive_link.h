@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -adapt path of the externals: audio moves between the ring and Pd's
 // block through a variable-ratio resampler (zita-resampler's VResampler),
 // steered by a DriftLoop so that the ring's distance holds still while the

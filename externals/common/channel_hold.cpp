@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Channel holds for the Pd objects, over the plug-in's own shared-memory code.
 #include "externals/common/channel_hold.h"
 

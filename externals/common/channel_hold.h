@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens and maps an existing channel for a Pd object. Pd allocates its objects
 // as raw zeroed memory, so the hold lives on the heap behind a plain pointer
 // that fits the object record's handle field.

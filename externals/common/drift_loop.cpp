@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PI loop on the ring distance.
 #include "externals/common/drift_loop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control loop that holds a ring's distance: a PI controller on the
 // distance error, behind a four-pole low-pass that removes the sawtooth the
 // other side's block size leaves in the error. Its output is a speed: how much

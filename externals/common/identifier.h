@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection identifier as both externals keep it: the channel's own cut
 // of the creation argument, the same the plug-in makes, so one long identifier
 // typed in both places names the same channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line answer both externals give to a "status" message, and the
 // per-object record of what the object saw on its ring.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pd's interface for externals, included once for both classes, and the one
 // attribute that makes a set-up function the library's only export.
 #pragma once

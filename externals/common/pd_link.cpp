@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The creation flag, the adaptive link and the hint clock for both classes.
 #include "externals/common/pd_link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both classes add around their ring for -adapt and for the rate hint:
 // the creation flag, the adaptive link, the rate measurement of the fixed
 // path, and the Pd clock that posts the hint once from the message thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When and what to tell a user whose two clocks disagree.
 #include "externals/common/rate_hint.h"
 

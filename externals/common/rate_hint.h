@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console hint of an object without -adapt whose other side runs at
 // another rate than Pd, or drifts fast enough to use up the ring's margin
 // within ten minutes. Plain text from a rate measurement; Pd posts it.

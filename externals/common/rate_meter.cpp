@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The other side's rate from its counter, against our own frames.
 #include "externals/common/rate_meter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the rate of the other side of a ring against our own frames: a
 // least-squares line through (our frames, the other side's counter), sampled
 // when the other counter moves, so that the other side's block size does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Pd block moved through a ring: the whole work of the externals' perform
 // routines, kept apart from Pd so that it can be measured alone.
 //

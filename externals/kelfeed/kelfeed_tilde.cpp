@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelfeed~: writes a stereo signal from a Pd patch into the receive ring of a
 // channel that a kelbra plug-in holds.
 #include <cstddef>

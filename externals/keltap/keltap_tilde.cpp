@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keltap~: brings the send ring of a channel that a kelbra plug-in holds into
 // a Pd patch as two signal outlets.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes Windows BMP files in the two forms the plug-in's pictures use:
 // 32 bits per pixel, and 4 bits per pixel with a 16-colour palette.
 #pragma once

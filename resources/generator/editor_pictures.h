@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints the editor's two pictures: 101, the 170 x 150 background with its
 // captions, boxes, logo and status bar, and 102, the resync button's released
 // and pressed images. Captions are drawn through the toolkit's own text

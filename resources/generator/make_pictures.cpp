@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remakes the editor's pictures: make_pictures <directory> writes
 // background.bmp (101) and resync_button.bmp (102) there.
 #include <cstdio>

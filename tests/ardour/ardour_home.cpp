@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private home with ardour settings, a plug-in folder and a trusted scan.
 #include "tests/ardour/ardour_home.h"
 

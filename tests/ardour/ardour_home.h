@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private $HOME for the ardour runs of one test, so no user settings leak in
 // or out. Its ardour settings show the dummy backend, enable Linux VST and
 // point the plug-in path at a folder holding only a link to the built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra.so inside Debian's ardour, headless (ardour7-lua on the dummy
 // backend): a session saved with identifiers and levels opens again in a fresh
 // ardour process connected to each identifier's channel, with the saved values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the ardour suite: without ardour it skips (77), unless CI requires it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child-process plumbing for the ardour tests.
 #include "tests/ardour/child_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program run by the ardour tests: its own process group, its output (stdout
 // and stderr together) collected by a reader thread, and a pipe to its stdin
 // for handshakes. The destructor always stops and reaps it.

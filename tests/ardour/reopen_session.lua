@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Opens a saved session in a fresh engine, reports every instance of the
 -- Linux VST plug-in UNIQUE_ID, and holds the session open until a line (or
 -- the end) arrives on stdin; then saves it again as the snapshot SNAPSHOT

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Makes a session with one audio track per TRACK=SEND,RECEIVE,DRY argument,
 -- each holding the Linux VST plug-in UNIQUE_ID with those levels set through
 -- ardour's own parameter controls, then saves it and quits.

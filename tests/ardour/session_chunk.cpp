@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and replacing a route's plug-in chunk in a session file's text.
 #include "tests/ardour/session_chunk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in state inside an ardour session file: each Linux VST processor
 // keeps its chunk as base64 text in <lxvst><chunk program="0">, inside the
 // <Route> that holds it.

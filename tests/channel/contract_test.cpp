@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the channel contract every party shares: the latency choices
 // and the identifier cut.
 #include <gtest/gtest.h>

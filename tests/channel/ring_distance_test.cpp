@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers' accounting: which frames of a block are fresh, when a reader
 // waits for its writer, and where it realigns, for header words of every kind
 // (another process may have written anything into them).

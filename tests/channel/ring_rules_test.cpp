@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ring positions and the block helpers every party of the channel uses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What stands on a channel's names besides our own live blocks: things that
 // must never be used or followed, blocks nobody holds any more, a block that
 // stays locked, and holders coming and going while others join.

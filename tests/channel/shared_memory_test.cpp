@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The named channel's lifetime across processes: create-or-join, open-only,
 // the last holder freeing the name, and holders that crashed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control base: the dirty rule, clamping, the double-click window, the
 // control-click reset and class names of every control.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless frame with a recording editor and listener, and a scripted
 // pointer: each idle pass of a tracking loop moves to the next scripted step
 // (pointer and buttons) and lets the frame redraw what is dirty, as the

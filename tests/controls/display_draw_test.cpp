@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the displays draw, pixel by pixel on an image surface: fill and
 // outline, 3D edges, no-draw, transparency, shadow, the default text, the
 // clip to bounds, pictures; and which setters ask for a redraw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Native widgets for headless tests: a text field whose typed text the test
 // sets and whose end it triggers, and a popup that answers a scripted item.
 #pragma once

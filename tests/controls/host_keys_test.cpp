@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys a host passes on through its key requests while the text edit's field
 // is open: which keys reach the field and as what, the answers to the key
 // down and up, Enter committing and closing the field inside the request,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick button: press and release, dragging out, edge pixels, presses
 // that are not plain left presses, and the two images.
 #include <gtest/gtest.h>

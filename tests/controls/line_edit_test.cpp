@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit field's rules without a window: select-all on open, typing over
 // the selection, caret moves, shift-selection, deleting, the byte limit in
 // whole characters; and the popup's column layout.

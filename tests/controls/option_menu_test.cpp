@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option menu: its entry model (add, insert, remove, prefixes, current
 // entry, checks), the popup it builds (ids, columns, check marks,
 // submenus), what a choice reports, and values that are not indices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text edit with a scripted field: opening over the control, committing
 // on Enter and on loss of focus, reporting only a change, the double-click
 // style, the field's font size, and closing the editor while editing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging the level display: 200 pixels for the range, 300 with shift, no
 // jump when shift changes mid-drag, clamping, the control-click reset, and
 // what reaches the listener and the host.

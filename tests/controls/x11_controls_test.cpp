@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit field and the popup menu in a real X server, used as a person
 // would: real pointer and key events through XTest, the frame's events
 // pumped by the editor's idle as a host calls it. A popup is modal, so while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counting the items of a drag, the URI-list rules behind it, and the drop
 // target's reference counting and routing on a frame without a window.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's own editor as a drop site, driven the way a host drives it:
 // kelbra.so loaded with dlopen, its editor opened in a host window through
 // the effect record and served from effEditIdle, while the test's XDND source

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/dnd/source_run.h"
 
 #include <gtest/gtest.h>

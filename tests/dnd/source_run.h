@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the test XDND source program while the caller's pump serves the
 // target's events, as a host's idle calls would, and collects its answers.
 #pragma once

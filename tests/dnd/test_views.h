@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view that writes down every drag operation it receives, and a pointer the
 // test places, for the drag-and-drop suites.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small XDND drag source for the tests: moves the real pointer along the
 // given root positions, speaks XDND version 5 to the window under it (through
 // its XdndProxy when the top-level names one), serves the selection (whole or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drags from another program over the editor's frame window, end to end: a
 // host top-level window, a frame inside it, recording views, and our XDND
 // source program moving the real pointer and dropping or leaving.

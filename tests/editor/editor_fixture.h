@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real plug-in class with its real editor on a frame without a window:
 // a recording host, a scripted pointer for the controls' tracking loops, and
 // scripted native widgets for the identifier field and the buffer popup.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the README's picture of the editor: opens the built kelbra.so in an
 // Xvfb of its own, exactly as a host does, lets it paint and saves the editor
 // window as PNG. Usage: editor_screenshot <output.png>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor of the real plug-in class, headless: the first paint against the
 // pictures and a reference, the layout, host changes shown at idle, and every
 // control's way into the instance.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter changes and status reports reach the editor from threads other
 // than the UI thread: they must show up at the UI thread's idle without any
 // control being touched from two threads (run under ThreadSanitizer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor of the built kelbra.so in a real X server, used as a person uses
 // it: the host harness makes the parent window and answers the callbacks,
 // XTest clicks, drags and types, and the window's pixels are compared with the

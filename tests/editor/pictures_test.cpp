@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed pictures: sizes and formats, the stated geometry and colours,
 // and that the generator in the tree still makes exactly these files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves an image as PNG (for the documentation's screenshot).
 #pragma once
 

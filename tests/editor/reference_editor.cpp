@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/editor/reference_editor.h"
 
 #include "plugin/parameters.h"

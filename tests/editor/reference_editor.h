@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the editor must look like in a given state, drawn headless by an
 // in-process instance of the same editor: the X11 tests compare the real
 // window of the loaded kelbra.so with it.

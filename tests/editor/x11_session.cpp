@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/editor/x11_session.h"
 #include "tests/support/x11_windows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's side of an X server for the editor's tests: its own display
 // connection, top-level windows for the editor to live in, real input through
 // XTest, and window contents read back. No X11 types here, so gtest sources

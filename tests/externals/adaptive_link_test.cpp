@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adaptive link on simulated clocks: it settles within 10 s on drifting
 // and differently-rated clocks, then holds its distance with no frame read
 // before it was written or after it was overwritten, rides out stalls, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The externals' console messages and creation results, seen through a real pd.
 #include <sys/stat.h>
 #include <unistd.h>

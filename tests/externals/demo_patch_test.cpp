@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example patch, run headless as a user's pd would run it: it switches DSP
 // on by itself and puts a tremolo between keltap~ and kelfeed~.
 #include <algorithm>

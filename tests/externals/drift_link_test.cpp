@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra.so in a host whose clock is not pd's, and a real pd running
 // keltap~ -> kelfeed~ on one identifier: the host runs 5000 ppm fast or slow,
 // or at 48000 Hz against pd's 44100. With -adapt on both boxes the link must

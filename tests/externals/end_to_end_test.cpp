@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra.so in a test host, processing in real time, with a real pd running
 // keltap~ -> gain 0.5 -> kelfeed~ on the same identifier: the processed input
 // must come back about two latencies later; killing pd must leave the plug-in

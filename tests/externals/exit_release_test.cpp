@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No block outlives its holders, whichever way Pd leaves: closing the patch,
 // "pd quit" (which frees no object), or SIGKILL; before or after the plug-in
 // side lets go.

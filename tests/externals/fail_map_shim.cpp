@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into pd by one test: refuses to map any block of exactly the
 // channel's size, so that an external opens its channel but cannot map it.
 // Everything else goes straight to the kernel. Kept free of sys/mman.h, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help patches as Pd opens them: every box made and every connection
 // drawn, without a word from Pd; the subpatches there; the live example's box
 // connected to a plug-in that holds its identifier; the messages and the flag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra.so in a real-time test host and a real pd running
 // keltap~ -> *~ 0.5 -> kelfeed~ on one identifier, through the faults of a
 // live setup: pd killed, pd's DSP off and on, the host pausing, either side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messages both classes take at their left inlet while pd runs in real
 // time: connect, connect NAME, disconnect and status. The test process holds
 // the channels as the plug-in would and sends the messages through a

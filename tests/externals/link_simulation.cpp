@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-clock simulation of a ring with an adaptive link on the Pd side.
 #include "tests/externals/link_simulation.h"
 

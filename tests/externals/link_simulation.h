@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two clocks on one heap channel, without Pd: the host side moves whole blocks
 // through a ring as the plug-in does (a writer at writeCount + latency, a
 // reader at readCount that plays only fresh frames and realigns after an

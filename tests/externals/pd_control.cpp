@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TCP side of a test patch's [netreceive].
 #include "tests/externals/pd_control.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends messages into a running pd while a test goes on: the test patch holds
 // a [netreceive PORT] whose messages go through [route] to the objects under
 // test, and PdControl is its TCP client.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the Pd suites: a patch folder per test, identifier
 // substitution, and the check that a test leaves no channel behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Patch files for the Pd tests.
 #include "tests/externals/pd_patch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pd patches written for one test into a private folder that goes away with it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child-process plumbing for the Pd tests.
 #include "tests/externals/pd_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs Debian's pd as a child process for a test and collects its console.
 // The child gets its own process group, so stopping it also stops anything it
 // started; the destructor always stops and reaps it.

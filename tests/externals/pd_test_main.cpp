@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the Pd suites: without pd they skip (77), unless CI requires it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The externals' per-block work against a plain copy of the same bytes, in
 // nanoseconds per frame. Figures only: nothing fails on timing.
 #include <benchmark/benchmark.h>

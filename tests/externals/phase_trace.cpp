@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quadrature time code.
 #include "tests/externals/phase_trace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time written into the audio itself, for links that resample: the input is
 // a slow quadrature pair (left A sin, right A cos of 2 pi k / period), which a
 // resampler carries through unchanged but for its delay. Any returned frame

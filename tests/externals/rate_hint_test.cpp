@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rate hint: a measured rate off by more than 0.1 % names both rates, a
 // drift that uses up the ring's margin within ten minutes names its ppm and
 // how long the margin lasts, and nothing is said while the measurement is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The externals' block moves below Pd: start positions, wraps and counters for
 // the cases a Pd block of 64 frames never reaches.
 #include <gtest/gtest.h>

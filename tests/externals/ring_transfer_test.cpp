@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ring positions, counters and resets after a known number of pd DSP blocks.
 // pd runs as a batch process, so a patch stops DSP after exactly N blocks; the
 // test process holds the channels as the plug-in would, and reads them after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Echo fitting for the end-to-end tests.
 #include "tests/externals/round_trip.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the delay and gain by which a known input reappears in an output, for
 // the end-to-end tests: per window, the lag of the largest normalised
 // cross-correlation, then the least-squares gain at that lag.

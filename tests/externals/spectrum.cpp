@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windowed FFT readings of a tone.
 #include "tests/externals/spectrum.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small spectrum analyser for the resampler tests: a Kaiser window with
 // sidelobes far below the levels measured (about -150 dB), a radix-2 FFT, and
 // the level of one tone and of the strongest spur beside it.

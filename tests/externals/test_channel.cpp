@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test channels, created through the same platform code as the plug-in.
 #include "tests/externals/test_channel.h"
 

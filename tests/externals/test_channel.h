@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A channel held the way the plug-in holds one, for the Pd tests: created,
 // latency words written, counters reset, samples zeroed.
 #pragma once

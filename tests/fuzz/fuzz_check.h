@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a failed property stops the process the way a
 // sanitizer report does, so libFuzzer keeps the input that broke it; float
 // comparisons that treat every NaN alike; and a reader that decodes operands,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the state chunk a host hands back from its project file.
 //
 // Input: one byte of flags, then the chunk's bytes (any number).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a host session as a small program of operations on up to two
 // instances, all through the effect record.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a hostile peer on the channel. The plug-in is connected to a
 // channel that is a heap block of exactly the channel's size (see
 // heap_shared_memory.cpp); the peer maps the same block and, between the

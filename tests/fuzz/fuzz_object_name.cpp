@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the POSIX object name an identifier becomes.
 //
 // Input: two identifiers, any bytes, split at the first 0xFF byte (the second

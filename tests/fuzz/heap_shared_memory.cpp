@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform::SharedMemory over heap blocks, for the hostile-peer fuzz target:
 // the plug-in's sources link against this instead of POSIX shared memory, so
 // the channel is a heap block of exactly its size and AddressSanitizer reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plug-in instance driven the way a host drives it, through its effect
 // record, with the helpers the fuzz targets share: shared-memory identifiers
 // that no other process uses, the state chunk as bytes, and the check that an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's text answers, each asked into a heap buffer of exactly the
 // width the host interface documents plus one byte for the terminator, so
 // that AddressSanitizer reports any byte written past what a host provides.

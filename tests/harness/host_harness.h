@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' host: the project's host library, with a Host that records every
 // call the plug-in makes, and the path of the built kelbra.so.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by cpack from the build tree into a folder of its
 # own: its name and fields, its Depends (from dpkg-shlibdeps), its files, no
 # maintainer scripts, a manual page for every program, the version that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The deken package as Pd's package manager meets it: the archive named by
 # deken's rule, one folder kelbra/ with exactly the binaries, help patches,
 # example, README and LICENSE, its checksum and objects files; then a real Pd,

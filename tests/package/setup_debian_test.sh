@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/setup-debian.sh as a newcomer sees it, with dpkg-query, apt-get and
 # sudo stood in for by stubs on the PATH: one line when everything is there;
 # one line naming the packages and a log when something is missing, apt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One thread processes without pause while others connect, disconnect,
 // resync and change the latency thousands of times. Run under
 // ThreadSanitizer and AddressSanitizer: a disconnect that unmapped the channel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra.so as a host sees it: dlopen, the entry point, and nothing but the
 // effect record from then on.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The percent texts of the level displays, worked out on the exact rational
 // value of a float with integer arithmetic: an independent check of the
 // plug-in's and the editor's floating-point computations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threads a host runs at once, under ThreadSanitizer: audio processing,
 // automation setting parameters, and the user-interface thread connecting,
 // naming the program, taking the chunk and reading it through the pointer it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and breaking connections: status texts, the per-process identifier
 // registry and the channel state a Pd object attached to it sees.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameters, displays, program name and the editor notifications, tested on
 // the plug-in class below the host wrapper.
 #include <gtest/gtest.h>

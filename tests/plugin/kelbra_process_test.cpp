@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio path: dry pass-through, ring writing and reading, counters and
 // the restarts around processing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processReplacing, connected and disconnected, against a reference kernel
 // that moves the same bytes with plain copies.
 #include <benchmark/benchmark.h>

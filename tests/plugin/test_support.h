@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the plug-in tests: a recording editor, a probe that opens a
 // plug-in's channel as Pd would, and unique identifiers per test process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the X11 suite: starts an Xvfb of its own; without Xvfb the suite
 // skips (77), unless CI=true requires it.
 #include <gtest/gtest.h>

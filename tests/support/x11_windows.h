@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window-tree queries shared by the X11 test suites.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmaps embedded at build time (this suite's pictures 101 and 102), the
 // offscreen context, and the BMP decoder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Containers: drawing order and clipping, offscreen drawing, dirty handling,
 // event routing, lookups, focus order and the references they hold.
 #include <gtest/gtest.h>

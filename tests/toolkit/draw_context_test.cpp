@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing context's pixel rules, on an image surface.
 #include <gtest/gtest.h>
 

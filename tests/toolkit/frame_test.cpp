@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame without a window: idle redraws, modal and focus rules, keys,
 // clicks, wheel, size and the settings it keeps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GUI editor base: registration, rectangle, keys, knob mode, edit
 // gestures, the doIdleWork throttle on a scripted clock, and host resizing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small VST 2.4 plug-in whose editor shows one probe view on a grey frame,
 // for driving the toolkit through the effect record in a real X server.
 #include "tests/toolkit/probe_plugin.h"

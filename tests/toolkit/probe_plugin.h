@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the test plug-in's editor saw, read by the X11 suite through dlsym.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pointer, button state and clock the test controls, installed as the
 // toolkit's input source for the lifetime of the object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plug-in instance for editor tests: an AudioEffectX with a recording host
 // callback whose answers the test sets.
 #pragma once

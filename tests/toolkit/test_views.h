@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Views that record what reaches them, for the container and frame tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One full redraw of a 170 x 150 frame (background picture, a two-state
 // button, text and outlined fields, as the editor has) and an idle pass with
 // nothing dirty, which should draw nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view base class: hits, bounds, class names, messages, references.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor in a real X server, driven as a host drives it: a top-level
 // window of the "host", the test plug-in's editor opened inside it through the
 // effect record, real input through XTest, pixels read back with XGetImage.

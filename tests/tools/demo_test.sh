@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs scripts/demo.sh against a build tree, short, at two latencies, and
 # checks what it printed and left behind: the measured round trip against the
 # configured latency, the tremolo it reports, its sound files, and no Pd

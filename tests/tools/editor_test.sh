@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelbra-host --editor on a private Xvfb display: the window it makes has the
 # editor's size and is the one handed to effEditOpen; the editor gets idle
 # calls while audio runs and is closed at the end; closing the window stops an

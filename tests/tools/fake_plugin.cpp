@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-in plug-ins for kelbra-host: a VST 2.4 effect without an editor that
 // passes its input through; with FAKE_EDITOR the same effect with an editor
 // that writes each editor request to the file named by KELBRA_FAKE_EDITOR_LOG;

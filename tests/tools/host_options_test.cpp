@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra-host's options: accepted settings land in the right fields, every
 // refusal is one line.
 #include <gtest/gtest.h>

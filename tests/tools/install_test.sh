@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build tree into a temporary prefix and checks the layout: the
 # plug-in where VST hosts look, the externals with their help patches and the
 # example patch in one Pd folder, kelbra-host finding the installed plug-in;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra-host as a user runs it: every refusal is one line on stderr and a
 // non-zero exit (never a crash), and the audio that comes out is the audio
 // the plug-in made.

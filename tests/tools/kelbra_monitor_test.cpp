@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelbra-monitor: its rate and drift figures on counters with known clocks,
 // and the program as a user runs it against a channel that this test holds
 // with known header words: one line with the right figures, a clear refusal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closing level report: steady gains, a tremolo's swing rate, and the
 // silence before the chain's first echo left out of the window range.
 #include <gtest/gtest.h>

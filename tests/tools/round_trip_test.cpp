@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The click-train round trip: lags found through a fake chain of known delay
 // and gain, weak echoes ignored, nothing reported when nothing comes back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound files: what is written reads back, mono feeds both channels, and the
 // refusals are one-line reasons.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # KELBRA_USER_INSTALL=ON: a fresh configure with a temporary HOME must send
 # kelbra.so to ~/.vst, the Pd folder to ~/.local/lib/pd/extra/kelbra,
 # kelbra-host to ~/.local/bin and its manual page to ~/.local/share/man/man1,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another local user puts things on a user's channel names in /dev/shm: lock
 // files, objects of any mode held with any lock, links. None of it may block,
 // deny or redirect the user's channels, or make anybody wait for long.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real Pd (run by the test process, root) beside another user who squats
 // channel names, in the private /dev/shm where every object can be counted:
 // the boxes name the cause of a lost identifier, follow a channel that moved

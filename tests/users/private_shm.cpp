@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Namespace, users and child processes for the tests between local users.
 #include "tests/users/private_shm.h"
 

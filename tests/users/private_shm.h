@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage for the tests between local users: the test process as root in a
 // mount namespace of its own, with a fresh tmpfs on /dev/shm, and two
 // unprivileged users that act in child processes. Nothing outside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the tests between local users: they need root and a private mount
 // namespace; elsewhere they skip (77), unless CI=true requires them.
 #include <gtest/gtest.h>

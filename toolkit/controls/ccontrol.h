@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every view that holds a value and reports its changes: value
 // with bounds and default, a tag, the listener, the redraw rule, edit
 // gestures for the host, the double-click test and the control-click reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/controls/ckick_button.h"
 
 #include "toolkit/button_state.h"

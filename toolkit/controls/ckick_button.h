@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A momentary push button drawn from a picture holding two images stacked
 // vertically: released on top, pressed below. While the left button is held
 // over it the value is 1; the release always brings it back to 0 and reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A display of its current entry that opens a popup of all its entries when
 // clicked; choosing one makes it current, sets the value to its index and
 // tells the listener. Entries are texts: "-" is a separator, "-M" a submenu,

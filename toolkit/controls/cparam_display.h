@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A control that shows its value as text in a box: a background picture or a
 // filled, framed rectangle, optional 3D edges, and a text in a chosen font,
 // colour and alignment. The base of every text-showing control. UI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A display of a stored text that the user edits in place: a click opens a
 // one-line field exactly over the control with the whole text selected;
 // Enter or any loss of the keyboard focus closes it and commits the text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A display that shows a stored text instead of its value (the editor's
 // status line). UI thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native widgets the controls open: the one-line edit field and the
 // popup menu. The platform provides them; tests install their own to script
 // what a user types or chooses. UI thread only.

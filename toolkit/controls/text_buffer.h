@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls keep texts in 256-byte buffers: at most 255 bytes and a
 // terminator.
 #pragma once
