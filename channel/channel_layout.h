@@ -62,9 +62,7 @@ inline ChannelLayout* layoutAt(void* base) noexcept { return static_cast<Channel
 // Float index of the left sample of the frame that `count` selects. The count
 // is reduced as an unsigned 32-bit number, so any value another process writes
 // into a header still lands inside the ring.
-constexpr std::uint32_t ringPosition(std::uint32_t count) noexcept {
-  return 2u * (count % kRingFrames);
-}
+constexpr std::uint32_t ringPosition(std::uint32_t count) noexcept { return 2u * (count % kRingFrames); }
 
 inline std::uint32_t loadWord(std::uint32_t& word) noexcept {
   return std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed);
@@ -147,8 +145,7 @@ inline float finiteOrZero(float x) noexcept { return std::fabs(x) <= FLT_MAX ? x
 // Reads n frames from a ring into two distinct mono blocks, starting at float
 // `position`; answers the position after the block. NaN and infinities from
 // the other side come out as 0.
-inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float* left, float* right,
-                                int n) noexcept {
+inline std::uint32_t readFrames(const float* ring, std::uint32_t position, float* left, float* right, int n) noexcept {
   for (std::uint32_t done = 0, frames = n > 0 ? static_cast<std::uint32_t>(n) : 0; done < frames;) {
     const std::uint32_t run = framesToRingEnd(position, frames - done);
     const float* __restrict in = ring + position;

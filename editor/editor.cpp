@@ -9,7 +9,6 @@
 #include "channel/identifier.h"
 #include "channel/latency_choices.h"
 #include "editor/cvalue_text.h"
-#include "vst/float_conversion.h"
 #include "plugin/kelbra.h"
 #include "plugin/parameters.h"
 #include "toolkit/cbitmap.h"
@@ -18,6 +17,7 @@
 #include "toolkit/controls/coption_menu.h"
 #include "toolkit/controls/ctext_edit.h"
 #include "toolkit/controls/ctext_label.h"
+#include "vst/float_conversion.h"
 
 using namespace toolkit;
 

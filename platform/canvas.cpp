@@ -245,8 +245,7 @@ void Canvas::text(const char* text, const PixelRect& box, TextAlign align, bool 
 
 namespace {
 
-void paintSurface(Canvas::Impl& d, cairo_surface_t* source, const PixelRect& dst, int srcX, int srcY,
-                  double alpha) {
+void paintSurface(Canvas::Impl& d, cairo_surface_t* source, const PixelRect& dst, int srcX, int srcY, double alpha) {
   if (dst.empty() || !source) return;
   cairo_save(d.cr);
   cairo_rectangle(d.cr, dst.left, dst.top, dst.width(), dst.height());
@@ -274,8 +273,7 @@ void Canvas::drawPictureKeyed(const Picture& picture, const PixelRect& dst, int 
   paintSurface(*impl_, picture.impl().keyedSurface(key), dst, srcX, srcY, 1.0);
 }
 
-void Canvas::drawPictureBlended(const Picture& picture, const PixelRect& dst, int srcX, int srcY,
-                                std::uint8_t alpha) {
+void Canvas::drawPictureBlended(const Picture& picture, const PixelRect& dst, int srcX, int srcY, std::uint8_t alpha) {
   ++impl_->operations;
   paintSurface(*impl_, picture.impl().opaque, dst, srcX, srcY, alpha / 255.0);
 }
@@ -292,8 +290,9 @@ Rgb Canvas::pixel(int x, int y) const {
   cairo_surface_flush(d.surface);
   const unsigned char* data = cairo_image_surface_get_data(d.surface);
   std::uint32_t value = 0;
-  std::memcpy(&value, data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(d.surface) +
-                          static_cast<std::ptrdiff_t>(x) * 4,
+  std::memcpy(&value,
+              data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(d.surface) +
+                  static_cast<std::ptrdiff_t>(x) * 4,
               4);
   return Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
              static_cast<std::uint8_t>(value)};

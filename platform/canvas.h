@@ -44,7 +44,7 @@ class Canvas {
   void setTextColor(Rgb color);
   void setFont(const FontRequest& font);
 
-  void fillRect(const PixelRect& area);     // brush colour
+  void fillRect(const PixelRect& area);       // brush colour
   void line(int x0, int y0, int x1, int y1);  // pen colour, end point excluded
   // One line of text in the text colour, vertically centred in the box;
   // opaque fills the text cell with the brush colour first.
@@ -54,8 +54,7 @@ class Canvas {
   void drawPicture(const Picture& picture, const PixelRect& dst, int srcX, int srcY);
   // Pixels equal to key are left out.
   void drawPictureKeyed(const Picture& picture, const PixelRect& dst, int srcX, int srcY, Rgb key);
-  void drawPictureBlended(const Picture& picture, const PixelRect& dst, int srcX, int srcY,
-                          std::uint8_t alpha);
+  void drawPictureBlended(const Picture& picture, const PixelRect& dst, int srcX, int srcY, std::uint8_t alpha);
   void copyFrom(const Canvas& source, const PixelRect& dst, int srcX, int srcY);
 
   Rgb pixel(int x, int y) const;

@@ -27,8 +27,8 @@ struct PixelRect {
 };
 
 inline PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  PixelRect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  PixelRect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+              a.bottom < b.bottom ? a.bottom : b.bottom};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
@@ -67,7 +67,16 @@ struct PointerButtons {
   bool alt = false;
 };
 
-enum class PointerCursor { standard, wait, resizeHorizontal, resizeVertical, resizeAll, resizeNeSw, resizeNwSe,
-                         notAllowed, hand };
+enum class PointerCursor {
+  standard,
+  wait,
+  resizeHorizontal,
+  resizeVertical,
+  resizeAll,
+  resizeNeSw,
+  resizeNwSe,
+  notAllowed,
+  hand
+};
 
 }  // namespace platform

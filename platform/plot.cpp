@@ -41,7 +41,8 @@ bool writePlotPng(const std::string& path, const std::string& title, const std::
   const double t0 = times.front(), t1 = std::max(times.back(), t0 + 1e-9);
   const double panelHeight = (bottom - top) / static_cast<double>(panels.size());
   for (std::size_t p = 0; p < panels.size(); ++p) {
-    const double y0 = top + panelHeight * static_cast<double>(p) + 18, y1 = top + panelHeight * static_cast<double>(p + 1) - 8;
+    const double y0 = top + panelHeight * static_cast<double>(p) + 18,
+                 y1 = top + panelHeight * static_cast<double>(p + 1) - 8;
     double lo = 1e300, hi = -1e300;
     for (const auto& s : panels[p].series)
       for (double v : s.values)

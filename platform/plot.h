@@ -13,7 +13,7 @@ namespace platform {
 
 struct PlotSeries {
   std::string label;
-  unsigned rgb = 0x000000;  // 0xRRGGBB
+  unsigned rgb = 0x000000;     // 0xRRGGBB
   std::vector<double> values;  // one per time
 };
 

@@ -31,7 +31,7 @@ struct PopupMenu {
 
 struct PopupRequest {
   std::uintptr_t ownerWindow = 0;  // our window the popup belongs to
-  int x = 0;                      // screen position of the top-left corner
+  int x = 0;                       // screen position of the top-left corner
   int y = 0;
   bool trackRightButton = false;  // the right button chooses too
   const char* face = kDefaultFace;

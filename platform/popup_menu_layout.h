@@ -20,8 +20,8 @@ inline constexpr int kMenuBorder = 2;
 struct MenuLayout {
   int width = 0;
   int height = 0;
-  std::vector<PixelRect> boxes;   // one per item, in the menu window's coordinates
-  std::vector<int> columnLefts;   // x of each column
+  std::vector<PixelRect> boxes;  // one per item, in the menu window's coordinates
+  std::vector<int> columnLefts;  // x of each column
   // The item under a point of the window, or -1 (separators count as none).
   int itemAt(int x, int y) const;
   std::vector<const PopupItem*> items;

@@ -67,7 +67,8 @@ class Directory {
 
 // Whether `name` in `dir` still leads to the file open as `fd`.
 bool nameLeadsTo(int dir, const char* name, int fd) {
-  struct stat byName {}, byFd {};
+  struct stat byName {
+  }, byFd{};
   return fstatat(dir, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &byFd) == 0 &&
          byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
@@ -97,8 +98,8 @@ SharedMemory::Failure classify(const struct stat& st) {
 struct Probe {
   enum Kind { absent, live, taken, failed } kind;
   SharedMemory::Failure why = SharedMemory::Failure::none;
-  int fd = -1;     // held with a shared lock when live
-  int error = 0;   // errno behind a system failure
+  int fd = -1;    // held with a shared lock when live
+  int error = 0;  // errno behind a system failure
 };
 
 // A system failure, keeping errno; closes `fd` when given.
@@ -224,8 +225,8 @@ std::string SharedMemory::objectName(std::string_view id, unsigned candidate) {
   std::string name = "/" + userPrefix() + "id-";
   static const char hex[] = "0123456789ABCDEF";
   for (unsigned char c : id) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_';
+    const bool safe =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (safe) {
       name += static_cast<char>(c);
     } else {
@@ -242,24 +243,15 @@ std::string SharedMemory::objectName(std::string_view id, unsigned candidate) {
 
 const char* SharedMemory::describe(Failure failure) noexcept {
   switch (failure) {
-    case Failure::none:
-      return "no failure";
-    case Failure::badName:
-      return "the identifier cannot name a channel";
-    case Failure::absent:
-      return "no process holds a channel of this identifier";
-    case Failure::foreignOwner:
-      return "another user owns the shared memory objects of this identifier in /dev/shm";
-    case Failure::wrongMode:
-      return "the shared memory object of this identifier has the wrong access mode";
-    case Failure::wrongSize:
-      return "the shared memory object of this identifier has the wrong size";
-    case Failure::notSharedMemory:
-      return "the name of this identifier in /dev/shm is not a shared memory object";
-    case Failure::busy:
-      return "the shared memory object of this identifier stayed locked for more than a second";
-    case Failure::system:
-      return "the system refused to create or open the shared memory object";
+    case Failure::none: return "no failure";
+    case Failure::badName: return "the identifier cannot name a channel";
+    case Failure::absent: return "no process holds a channel of this identifier";
+    case Failure::foreignOwner: return "another user owns the shared memory objects of this identifier in /dev/shm";
+    case Failure::wrongMode: return "the shared memory object of this identifier has the wrong access mode";
+    case Failure::wrongSize: return "the shared memory object of this identifier has the wrong size";
+    case Failure::notSharedMemory: return "the name of this identifier in /dev/shm is not a shared memory object";
+    case Failure::busy: return "the shared memory object of this identifier stayed locked for more than a second";
+    case Failure::system: return "the system refused to create or open the shared memory object";
   }
   return "unknown failure";
 }
@@ -292,8 +284,8 @@ int SharedMemory::sweepStale() noexcept {
       const int fd = openat(dir.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) continue;
       struct stat st {};
-      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-          flock(fd, LOCK_EX | LOCK_NB) == 0 && nameLeadsTo(dir.fd(), name, fd) && unlinkat(dir.fd(), name, 0) == 0) {
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          nameLeadsTo(dir.fd(), name, fd) && unlinkat(dir.fd(), name, 0) == 0) {
         ++removed;
       }
       ::close(fd);
@@ -369,8 +361,7 @@ bool findLive(int dir, std::string_view id, std::size_t size, std::int64_t deadl
 
 }  // namespace
 
-SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_t size,
-                                                 SharedMemory& out) noexcept {
+SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
     out.close();
     out.failure_ = Failure::none;

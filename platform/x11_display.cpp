@@ -125,8 +125,9 @@ void addTarget(::Window window, EventTarget* target) {
 }
 
 void removeTarget(::Window window) {
-  targets.erase(std::remove_if(targets.begin(), targets.end(), [window](const auto& entry) { return entry.first == window; }),
-                targets.end());
+  targets.erase(
+      std::remove_if(targets.begin(), targets.end(), [window](const auto& entry) { return entry.first == window; }),
+      targets.end());
 }
 
 void pump() {

@@ -87,7 +87,7 @@ class PopupSession {
   std::vector<XEvent> keptEvents_;
   int result_ = -1;
   bool done_ = false;
-  bool moved_ = false;       // the pointer moved since the menu opened
+  bool moved_ = false;        // the pointer moved since the menu opened
   bool pressInside_ = false;  // a press on one of the menus since it opened
   int startX_ = 0;
   int startY_ = 0;
@@ -147,7 +147,8 @@ bool PopupSession::openLevel(const PopupMenu& menu, int x, int y, int alternateX
   const int screen = DefaultScreen(display_);
   const int screenWidth = DisplayWidth(display_, screen);
   const int screenHeight = DisplayHeight(display_, screen);
-  if (x + level->layout.width > screenWidth) x = alternateX >= 0 ? alternateX - level->layout.width : screenWidth - level->layout.width;
+  if (x + level->layout.width > screenWidth)
+    x = alternateX >= 0 ? alternateX - level->layout.width : screenWidth - level->layout.width;
   if (y + level->layout.height > screenHeight) y = screenHeight - level->layout.height;
   level->x = std::max(0, x);
   level->y = std::max(0, y);
@@ -158,13 +159,12 @@ bool PopupSession::openLevel(const PopupMenu& menu, int x, int y, int alternateX
   attributes.save_under = True;
   attributes.background_pixmap = None;
   attributes.border_pixel = 0;
-  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                          StructureNotifyMask;
-  level->window = XCreateWindow(display_, DefaultRootWindow(display_), level->x, level->y,
-                                static_cast<unsigned>(level->layout.width), static_cast<unsigned>(level->layout.height),
-                                0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWBorderPixel | CWEventMask,
-                                &attributes);
+  attributes.event_mask =
+      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask;
+  level->window = XCreateWindow(
+      display_, DefaultRootWindow(display_), level->x, level->y, static_cast<unsigned>(level->layout.width),
+      static_cast<unsigned>(level->layout.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
   if (trap.failed() || !level->window) return false;
   const ::Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
   const ::Atom popupType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
@@ -241,9 +241,10 @@ bool PopupSession::grab() {
   bool keyboard = false;
   while (static_cast<int>(monotonicMilliseconds() - start) < kGrabRetryMs) {
     if (!pointer) {
-      pointer = XGrabPointer(display_, window, True,
-                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
-                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+      pointer =
+          XGrabPointer(display_, window, True,
+                       ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
     if (!keyboard) {
       keyboard = XGrabKeyboard(display_, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
@@ -348,13 +349,9 @@ void PopupSession::keyPress(XKeyEvent& event) {
   MenuWindow& menu = *levels_[level];
   switch (keysym) {
     case XK_Up:
-    case XK_KP_Up:
-      moveHover(level, -1);
-      break;
+    case XK_KP_Up: moveHover(level, -1); break;
     case XK_Down:
-    case XK_KP_Down:
-      moveHover(level, 1);
-      break;
+    case XK_KP_Down: moveHover(level, 1); break;
     case XK_Right:
     case XK_KP_Right:
       if (menu.hover >= 0) openSubmenuOf(level, menu.hover, true);
@@ -365,9 +362,7 @@ void PopupSession::keyPress(XKeyEvent& event) {
       break;
     case XK_Return:
     case XK_KP_Enter:
-    case XK_space:
-      activate(level, menu.hover);
-      break;
+    case XK_space: activate(level, menu.hover); break;
     case XK_Escape:
       if (level > 0) {
         closeLevelsAbove(level);
@@ -375,8 +370,7 @@ void PopupSession::keyPress(XKeyEvent& event) {
         done_ = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -394,9 +388,7 @@ void PopupSession::handle(XEvent& event) {
         keptEvents_.push_back(event);
       }
       break;
-    case MotionNotify:
-      pointerAt(event.xmotion.x_root, event.xmotion.y_root);
-      break;
+    case MotionNotify: pointerAt(event.xmotion.x_root, event.xmotion.y_root); break;
     case ButtonPress:
       if (levelAt(event.xbutton.x_root, event.xbutton.y_root) < 0) {
         done_ = true;  // a click outside dismisses the menu
@@ -405,19 +397,14 @@ void PopupSession::handle(XEvent& event) {
         pointerAt(event.xbutton.x_root, event.xbutton.y_root);
       }
       break;
-    case ButtonRelease:
-      release(event.xbutton);
-      break;
-    case KeyPress:
-      keyPress(event.xkey);
-      break;
+    case ButtonRelease: release(event.xbutton); break;
+    case KeyPress: keyPress(event.xkey); break;
     case DestroyNotify:
       if (target) done_ = true;  // destroyed under us
       break;
     case KeyRelease:
     case EnterNotify:
-    case LeaveNotify:
-      break;
+    case LeaveNotify: break;
     default:
       if (!target) keptEvents_.push_back(event);
       break;

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/cairo_internal.h"
-#include "platform/text_field.h"
 #include "platform/line_edit.h"
+#include "platform/text_field.h"
 #include "platform/x11_common.h"
 #include "platform/x11_display.h"
 
@@ -37,7 +37,10 @@ std::string keysymText(KeySym keysym) {
 class FieldWindow final : public x11::EventTarget {
  public:
   FieldWindow(const TextFieldLook& s, TextFieldEvents* e, ::Display* d)
-      : display(d), look(s), face(s.face ? s.face : kDefaultFace), events(e),
+      : display(d),
+        look(s),
+        face(s.face ? s.face : kDefaultFace),
+        events(e),
         edit(s.text, static_cast<std::size_t>(s.maxBytes > 0 ? s.maxBytes : 0)) {
     look.face = face.c_str();
   }
@@ -212,21 +215,13 @@ void FieldWindow::dispatch(XEvent& event) {
   if (!alive) return;
   if (ic && XFilterEvent(&event, None)) return;
   switch (event.type) {
-    case Expose:
-      paintPending = true;
-      break;
-    case KeyPress:
-      key(event.xkey);
-      break;
-    case ButtonPress:
-      button(event.xbutton);
-      break;
+    case Expose: paintPending = true; break;
+    case KeyPress: key(event.xkey); break;
+    case ButtonPress: button(event.xbutton); break;
     case ButtonRelease:
       if (event.xbutton.button == Button1) dragging = false;
       break;
-    case MotionNotify:
-      motion(event.xmotion);
-      break;
+    case MotionNotify: motion(event.xmotion); break;
     case FocusOut:
       // A grab (a window manager's key binding) takes the focus only for a
       // moment; focus moving below our window is no loss either.
@@ -235,9 +230,7 @@ void FieldWindow::dispatch(XEvent& event) {
         ended = true;
       }
       break;
-    case SelectionRequest:
-      selectionRequest(event.xselectionrequest);
-      break;
+    case SelectionRequest: selectionRequest(event.xselectionrequest); break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window) {
         // Our parent went first; nothing of ours is left to destroy.
@@ -245,8 +238,7 @@ void FieldWindow::dispatch(XEvent& event) {
         x11::removeTarget(window);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   finishEvent();
 }
@@ -270,7 +262,7 @@ void FieldWindow::finishEvent() {
   }
   if (ended && events) {
     TextFieldEvents* owner = events;
-    events = nullptr;  // ends once
+    events = nullptr;         // ends once
     owner->textFieldEnded();  // may destroy this field; nothing may follow
   }
 }
@@ -295,61 +287,37 @@ void FieldWindow::key(XKeyEvent& event) {
   paintPending = true;
   switch (keysym) {
     case XK_Return:
-    case XK_KP_Enter:
-      ended = true;
-      return;
+    case XK_KP_Enter: ended = true; return;
     case XK_Escape:
     case XK_Tab:
-    case XK_ISO_Left_Tab:
-      paintPending = false;
-      return;  // no cancel key, and the focus stays in the field
+    case XK_ISO_Left_Tab: paintPending = false; return;  // no cancel key, and the focus stays in the field
     case XK_Left:
-    case XK_KP_Left:
-      edit.left(shift, control);
-      return;
+    case XK_KP_Left: edit.left(shift, control); return;
     case XK_Right:
-    case XK_KP_Right:
-      edit.right(shift, control);
-      return;
+    case XK_KP_Right: edit.right(shift, control); return;
     case XK_Home:
-    case XK_KP_Home:
-      edit.home(shift);
-      return;
+    case XK_KP_Home: edit.home(shift); return;
     case XK_End:
-    case XK_KP_End:
-      edit.end(shift);
-      return;
-    case XK_BackSpace:
-      edit.backspace();
-      return;
+    case XK_KP_End: edit.end(shift); return;
+    case XK_BackSpace: edit.backspace(); return;
     case XK_Delete:
-    case XK_KP_Delete:
-      edit.deleteForward();
-      return;
-    default:
-      break;
+    case XK_KP_Delete: edit.deleteForward(); return;
+    default: break;
   }
   if (control) {
     switch (keysym) {
       case XK_a:
-      case XK_A:
-        edit.selectAll();
-        break;
+      case XK_A: edit.selectAll(); break;
       case XK_c:
-      case XK_C:
-        copy(event.time);
-        break;
+      case XK_C: copy(event.time); break;
       case XK_x:
       case XK_X:
         copy(event.time);
         edit.eraseSelection();
         break;
       case XK_v:
-      case XK_V:
-        paste(event.time);
-        break;
-      default:
-        break;
+      case XK_V: paste(event.time); break;
+      default: break;
     }
     return;
   }

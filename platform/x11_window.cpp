@@ -109,8 +109,7 @@ void NativeWindow::Impl::handleEvent(XEvent& event) {
         if (events) events->windowDestroyed();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -148,8 +147,7 @@ NativeWindow::Impl::~Impl() {
   x11::release();
 }
 
-std::unique_ptr<NativeWindow> NativeWindow::create(std::uintptr_t parent, int width, int height,
-                                                   WindowEvents* events) {
+std::unique_ptr<NativeWindow> NativeWindow::create(std::uintptr_t parent, int width, int height, WindowEvents* events) {
   if (parent == 0 || width <= 0 || height <= 0) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->backBuffer = Canvas::create(width, height);
@@ -168,14 +166,14 @@ std::unique_ptr<NativeWindow> NativeWindow::create(std::uintptr_t parent, int wi
     impl->colormap = XCreateColormap(display, parentWindow, info.visual, AllocNone);
     XSetWindowAttributes attributes{};
     attributes.colormap = impl->colormap;
-    attributes.border_pixel = 0;  // needed when the parent's depth differs
+    attributes.border_pixel = 0;          // needed when the parent's depth differs
     attributes.background_pixmap = None;  // no flicker: every pixel is painted by us
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask | PropertyChangeMask;
-    impl->window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, 24, InputOutput, info.visual,
-                                 CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                            PropertyChangeMask;
+    impl->window =
+        XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 24,
+                      InputOutput, info.visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
     if (trap.failed()) {
       if (impl->colormap) XFreeColormap(display, impl->colormap);
       impl->colormap = 0;

@@ -266,7 +266,8 @@ bool registerDragDrop(std::uintptr_t window, DropTargetInterface* target) {
 }
 
 bool revokeDragDrop(std::uintptr_t window) {
-  const auto found = std::find_if(sites.begin(), sites.end(), [window](const auto& site) { return site->window() == window; });
+  const auto found =
+      std::find_if(sites.begin(), sites.end(), [window](const auto& site) { return site->window() == window; });
   if (found == sites.end()) return false;
   std::unique_ptr<XdndSite> site = std::move(*found);
   sites.erase(found);

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vst/aeff_editor.h"
 #include "plugin/editor_factory.h"
-#include "vst/float_conversion.h"
-#include "vst/host_text.h"
 #include "plugin/identifier_registry.h"
 #include "plugin/parameters.h"
+#include "vst/aeff_editor.h"
+#include "vst/float_conversion.h"
+#include "vst/host_text.h"
 
 namespace {
 constexpr const char* kParamNames[kNumParams] = {"send", "recieve", "dry", "latency"};
@@ -68,8 +68,7 @@ void Kelbra::setParameter(std::int32_t index, float value) {
     case kParamResync:
       if (value != 0.0f) resyncChannel();
       break;
-    default:
-      break;
+    default: break;
   }
   if (editor) editor->setParameter(index, value);
 }
@@ -106,8 +105,8 @@ void Kelbra::getParamDisplay(std::int32_t index, char* text) {
   char buffer[16];
   if (value != value) {
     std::snprintf(buffer, sizeof buffer, "NaN");
-  } else if (!percent || std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(*percent)) >
-                             vst::kVstMaxParamStrLen) {
+  } else if (!percent ||
+             std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(*percent)) > vst::kVstMaxParamStrLen) {
     std::snprintf(buffer, sizeof buffer, "Huge!");
   }
   std::memcpy(text, buffer, std::strlen(buffer) + 1);
@@ -140,9 +139,7 @@ void Kelbra::setProgramName(char* text) {
   currentProgram().storeName(boundedText(text, kProgramNameChars));
 }
 
-void Kelbra::getProgramName(char* text) {
-  copyPadded(text, currentProgram().name(), vst::kVstMaxProgNameLen);
-}
+void Kelbra::getProgramName(char* text) { copyPadded(text, currentProgram().name(), vst::kVstMaxProgNameLen); }
 
 bool Kelbra::getProgramNameIndexed(std::int32_t, std::int32_t, char* text) {
   writeEmpty(text);

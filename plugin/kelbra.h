@@ -23,13 +23,13 @@
 #include <mutex>
 #include <string>
 
-#include "vst/audio_effect_x.h"
 #include "channel/ring_distance.h"
+#include "platform/shared_memory.h"
 #include "plugin/channel_gate.h"
 #include "plugin/link_stats.h"
 #include "plugin/parameters.h"
 #include "plugin/program_store.h"
-#include "platform/shared_memory.h"
+#include "vst/audio_effect_x.h"
 
 class Kelbra : public AudioEffectX {
  public:
@@ -98,7 +98,7 @@ class Kelbra : public AudioEffectX {
   // The receive ring's reader state: processReplacing only.
   channel::RingReader receiveReader;
   LinkStats linkStats_;
-  std::string connectionId_;        // under connectionMutex
+  std::string connectionId_;          // under connectionMutex
   bool identifierRegistered = false;  // under connectionMutex: connectionId_ is ours in the registry
   std::unique_ptr<ProgramStore[]> programs;
   // Serialises connecting and disconnecting; processing never takes it.

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "channel/channel_layout.h"
-#include "vst/aeff_editor.h"
 #include "plugin/identifier_registry.h"
 #include "plugin/kelbra.h"
+#include "vst/aeff_editor.h"
 
 void Kelbra::setConnectionId(const char* text) {
   if (!text) text = "";

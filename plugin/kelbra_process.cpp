@@ -91,12 +91,11 @@ void Kelbra::processReplacing(float** inputs, float** outputs, std::int32_t fram
   channel::ChannelLayout* layout = channel::layoutAt(base);
   const auto n = static_cast<std::uint32_t>(frames);
   channel::RingHeader& receiveHeader = layout->receiveHeader;
-  const channel::ReadPlan plan = channel::planRead(
-      receiveReader, channel::loadWriteCount(receiveHeader.writeCount), channel::loadLatency(receiveHeader.latency),
-      channel::loadWord(receiveHeader.readCount), n);
+  const channel::ReadPlan plan =
+      channel::planRead(receiveReader, channel::loadWriteCount(receiveHeader.writeCount),
+                        channel::loadLatency(receiveHeader.latency), channel::loadWord(receiveHeader.readCount), n);
   const Mix mix{send, receive, dry, in1, in2, out1, out2, layout->sendRing, layout->receiveRing};
-  std::uint32_t sendPos = channel::writerPosition(channel::loadWord(layout->sendHeader.writeCount),
-                                                  latencyInFrames());
+  std::uint32_t sendPos = channel::writerPosition(channel::loadWord(layout->sendHeader.writeCount), latencyInFrames());
   std::uint32_t receivePos = channel::ringPosition(plan.readCount);
   // Frames outside the fresh span take nothing from the receive ring.
   mixFrames<false>(mix, 0, plan.fresh.begin, sendPos, receivePos);

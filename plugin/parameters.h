@@ -46,7 +46,7 @@ inline std::optional<std::int32_t> latencyChoiceFromHostValue(float value) noexc
 // toward zero, nothing when that is not 0..5 (NaN, infinities and huge values
 // included), so the frames stay as they are.
 inline std::optional<std::int32_t> latencyChoiceFromStoredIndex(float stored) noexcept {
-  const double v = stored;  // exact for every float
+  const double v = stored;                                                               // exact for every float
   if (!(v > -1.0 && v < static_cast<double>(kLatencyChoiceCount))) return std::nullopt;  // also NaN
   return static_cast<std::int32_t>(v);
 }
@@ -55,9 +55,7 @@ inline std::optional<std::int32_t> latencyChoiceFromStoredIndex(float stored) no
 constexpr float latencyStoredIndex(std::int32_t choice) noexcept { return static_cast<float>(choice); }
 
 // Frames of latency for a choice index 0..5.
-constexpr std::int32_t latencyChoiceFrames(std::int32_t choice) noexcept {
-  return channel::kLatencyChoices[choice];
-}
+constexpr std::int32_t latencyChoiceFrames(std::int32_t choice) noexcept { return channel::kLatencyChoices[choice]; }
 
 // The choice index of a frame count, or nothing when it is not one of the six.
 constexpr std::optional<std::int32_t> latencyChoiceFromFrames(std::int32_t frames) noexcept {

@@ -20,9 +20,7 @@ void storeText(char* field, std::size_t width, std::string_view kept) {
 
 }  // namespace
 
-ProgramStore::ProgramStore() : record_(makeDefaultProgram()) {
-  std::memset(chunks_, 0, sizeof chunks_);
-}
+ProgramStore::ProgramStore() : record_(makeDefaultProgram()) { std::memset(chunks_, 0, sizeof chunks_); }
 
 float* ProgramStore::field(std::int32_t index) noexcept {
   switch (index) {

@@ -67,15 +67,9 @@ bool decodeBmp(const unsigned char* data, std::size_t size, DecodedImage& image)
           value = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
           break;
         }
-        case 8:
-          value = palette[line[x]];
-          break;
-        case 4:
-          value = palette[(line[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0f];
-          break;
-        default:
-          value = palette[(line[x / 8] >> (7 - x % 8)) & 0x01];
-          break;
+        case 8: value = palette[line[x]]; break;
+        case 4: value = palette[(line[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0f]; break;
+        default: value = palette[(line[x / 8] >> (7 - x % 8)) & 0x01]; break;
       }
       out[x] = value;
     }

@@ -31,9 +31,8 @@ int countItems(platform::DragData* data) {
   if (!data) return 0;
   const auto& types = data->types();
   if (std::any_of(types.begin(), types.end(), isPlainTextType)) return 1;
-  const bool offersUriList = std::any_of(types.begin(), types.end(), [](const std::string& type) {
-    return equalsIgnoringCase(type, "text/uri-list");
-  });
+  const bool offersUriList = std::any_of(
+      types.begin(), types.end(), [](const std::string& type) { return equalsIgnoringCase(type, "text/uri-list"); });
   std::string list;
   // Neither text nor a list that arrives: nothing to count.
   if (!offersUriList || !data->request("text/uri-list", list)) return 0;

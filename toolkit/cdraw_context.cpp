@@ -11,7 +11,9 @@ namespace {
 
 platform::Rgb rgbOf(const CColor& color) { return platform::Rgb{color.red, color.green, color.blue}; }
 
-platform::PixelRect pixels(const CRect& rect) { return platform::PixelRect{rect.left, rect.top, rect.right, rect.bottom}; }
+platform::PixelRect pixels(const CRect& rect) {
+  return platform::PixelRect{rect.left, rect.top, rect.right, rect.bottom};
+}
 
 }  // namespace
 

@@ -71,7 +71,7 @@ class CDrawContext : public CReferenceCounter {
   int lineWidth = 0;
   CColor lineColor{};
   CColor fillColor{};
-  CRect clipRect;  // device coordinates
+  CRect clipRect;      // device coordinates
   CPoint penPosition;  // device coordinates
 };
 

@@ -44,8 +44,8 @@ CFrame::CFrame(const CRect& size, void* hostWindow, AEffGUIEditor* owner)
     : CViewContainer(size, this), editor(owner), systemWindow(hostWindow) {
   if (systemWindow) {
     link = std::make_unique<WindowLink>(this);
-    window = platform::NativeWindow::create(reinterpret_cast<std::uintptr_t>(systemWindow), size.width(),
-                                            size.height(), link.get());
+    window = platform::NativeWindow::create(reinterpret_cast<std::uintptr_t>(systemWindow), size.width(), size.height(),
+                                            link.get());
     enableDrop(true);
   }
 }

@@ -6,7 +6,10 @@
 namespace toolkit {
 
 COffscreenContext::COffscreenContext(CFrame* drawFrame, int surfaceWidth, int surfaceHeight, const CColor& background)
-    : CDrawContext(drawFrame, nullptr, nullptr), height(surfaceHeight), width(surfaceWidth), backgroundColor(background) {
+    : CDrawContext(drawFrame, nullptr, nullptr),
+      height(surfaceHeight),
+      width(surfaceWidth),
+      backgroundColor(background) {
   // A negative size spans from that value to 0.
   clipRect = CRect(width < 0 ? width : 0, height < 0 ? height : 0, width < 0 ? 0 : width, height < 0 ? 0 : height);
   surface = platform::Canvas::create(width, height);

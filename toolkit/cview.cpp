@@ -12,9 +12,7 @@
 
 namespace toolkit {
 
-bool isClassName(const char* className, const char* name) {
-  return className && std::strcmp(className, name) == 0;
-}
+bool isClassName(const char* className, const char* name) { return className && std::strcmp(className, name) == 0; }
 
 CView::CView(const CRect& size) : bounds(size), mouseArea(size) {}
 

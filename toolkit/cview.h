@@ -4,9 +4,9 @@
 // bitmap. UI thread only.
 #pragma once
 
-#include "vst/vst_key_code.h"
 #include "toolkit/crect.h"
 #include "toolkit/creference_counter.h"
+#include "vst/vst_key_code.h"
 
 class AEffGUIEditor;
 

@@ -89,7 +89,8 @@ void CViewContainer::draw(CDrawContext* context) {
   target->setClipRect(t.givenClip);
 
   if (t.offscreen) {
-    offscreen->copyTo(context, CRect(bounds.left, bounds.top, bounds.left + local.width(), bounds.top + local.height()));
+    offscreen->copyTo(context,
+                      CRect(bounds.left, bounds.top, bounds.left + local.width(), bounds.top + local.height()));
   }
   finishTarget(context, t);
   setDirty(false);
@@ -128,7 +129,8 @@ void CViewContainer::drawArea(CDrawContext* context, const CRect& area) {
   target->setClipRect(t.givenClip);
 
   if (t.offscreen) {
-    offscreen->copyTo(context, CRect(visible.left, visible.top, visible.left + visible.width(), visible.top + visible.height()),
+    offscreen->copyTo(context,
+                      CRect(visible.left, visible.top, visible.left + visible.width(), visible.top + visible.height()),
                       CPoint(localArea.left, localArea.top));
   }
   finishTarget(context, t);

@@ -8,9 +8,8 @@ namespace {
 
 constexpr const char* kFace = platform::kDefaultFace;
 constexpr FontInfo kFonts[kNumFonts] = {
-    {kFace, 12, true, false},  {kFace, 18, false, false}, {kFace, 14, false, false},
-    {kFace, 12, false, false}, {kFace, 11, false, false}, {kFace, 10, false, false},
-    {kFace, 9, false, false},  {"Symbol", 13, false, true},
+    {kFace, 12, true, false},  {kFace, 18, false, false}, {kFace, 14, false, false}, {kFace, 12, false, false},
+    {kFace, 11, false, false}, {kFace, 10, false, false}, {kFace, 9, false, false},  {"Symbol", 13, false, true},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace kelbramonitor {
 namespace {
 
 constexpr std::int64_t kStillMicros = 200000;  // no move for 0.2 s: not advancing
-constexpr double kDriftSpanSeconds = 2;         // the least a drift figure rests on
+constexpr double kDriftSpanSeconds = 2;        // the least a drift figure rests on
 
 }  // namespace
 
@@ -50,7 +50,8 @@ std::string describe(const RingView& send, const RingView& receive) {
   auto one = [](const char* name, const RingView& v, char* out, std::size_t size) {
     char drift[32] = "?";
     if (v.driftKnown) std::snprintf(drift, sizeof drift, "%+.0f ppm", v.driftPpm);
-    std::snprintf(out, size, "%s: latency %d, distance %d, writer %s %.0f Hz, reader %s %.0f Hz, drift %s, under %lld, over %lld",
+    std::snprintf(out, size,
+                  "%s: latency %d, distance %d, writer %s %.0f Hz, reader %s %.0f Hz, drift %s, under %lld, over %lld",
                   name, v.latency, v.distance, v.writerAdvances ? "runs" : "still", v.writerRate,
                   v.readerAdvances ? "runs" : "still", v.readerRate, drift, static_cast<long long>(v.underruns),
                   static_cast<long long>(v.overruns));

@@ -53,19 +53,22 @@ CLI::Validator numberIn(double lo, double hi, const std::string& what) {
 }  // namespace
 
 ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std::string& message) {
-  CLI::App app{"kelbra-host: runs audio through the kelbra VST 2.4 plug-in at real-time pace, "
-               "so a live Pd patch can process it without a DAW."};
+  CLI::App app{
+      "kelbra-host: runs audio through the kelbra VST 2.4 plug-in at real-time pace, "
+      "so a live Pd patch can process it without a DAW."};
   app.set_version_flag("--version", "kelbra-host " KELBRA_VERSION);
-  app.add_option("--plugin", o.plugin, "The plug-in library (default: kelbra.so beside this program, "
-                                       "in ../lib/vst or ~/.vst)");
+  app.add_option("--plugin", o.plugin,
+                 "The plug-in library (default: kelbra.so beside this program, "
+                 "in ../lib/vst or ~/.vst)");
   app.add_flag("--info", o.info, "Print the plug-in's identity and parameters, then stop");
   app.add_flag("--editor", o.editor, "Open the plug-in's editor in a window of its own");
   const std::string idLengths = "1 to " + std::to_string(channel::kIdentifierChars) + " characters";
   auto* idOption = app.add_option("--id", o.id, "Connection identifier, as a project restores it (" + idLengths + ")")
-      ->check([idLengths](const std::string& id) -> std::string {
-        if (id.empty() || id.size() > channel::kIdentifierChars) return "the identifier must be " + idLengths;
-        return {};
-      });
+                       ->check([idLengths](const std::string& id) -> std::string {
+                         if (id.empty() || id.size() > channel::kIdentifierChars)
+                           return "the identifier must be " + idLengths;
+                         return {};
+                       });
   auto gain = numberIn(0.0, 10.0, "a gain from 0 to 10 (1.0 = 100%)");
   app.add_option("--send", o.send, "Send gain into Pd (1.0 = 100%)")->check(gain);
   app.add_option("--receive", o.receive, "Receive gain from Pd (1.0 = 100%)")->check(gain);
@@ -84,8 +87,7 @@ ParseOutcome parseOptions(int argc, const char* const* argv, HostOptions& o, std
       ->check(numberIn(0.01, 86400.0, "a duration from 0.01 to 86400 s"));
   app.add_option("--output", o.output, "Sound file for the plug-in's output (.wav, .flac, .aiff, .ogg)");
   app.add_option("--save-input", o.saveInput, "Sound file for the input as it was sent");
-  app.add_option("--sample-rate", o.sampleRate, "Sample rate of a generated signal")
-      ->check(CLI::Range(8000, 192000));
+  app.add_option("--sample-rate", o.sampleRate, "Sample rate of a generated signal")->check(CLI::Range(8000, 192000));
   app.add_option("--clock-ppm", o.clockPpm,
                  "Pace the blocks as if the sound card's clock ran P ppm fast (negative: slow), "
                  "to emulate a second clock against Pd's")

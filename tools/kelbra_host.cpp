@@ -105,15 +105,11 @@ int runWithEditor(AudioRun& run, PluginSession& session) {
   if (!window.open(width, height, "kelbra - " + instance.text(vst::effGetEffectName))) return fail(window.error());
   session.host().answer = [&window](const vsthost::HostCall& call, void*) -> std::intptr_t {
     switch (call.opcode) {
-      case vst::audioMasterSizeWindow:
-        window.resize(call.index, static_cast<int>(call.value));
-        return 1;
+      case vst::audioMasterSizeWindow: window.resize(call.index, static_cast<int>(call.value)); return 1;
       case vst::audioMasterAutomate:
       case vst::audioMasterBeginEdit:
-      case vst::audioMasterEndEdit:
-        return 1;
-      default:
-        return 0;
+      case vst::audioMasterEndEdit: return 1;
+      default: return 0;
     }
   };
   instance.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window.nativeHandle()));
@@ -207,10 +203,10 @@ int run(const HostOptions& o) {
       const bool endless = o.editor && !o.seconds;
       g.frames = endless ? -1 : static_cast<std::int64_t>(std::ceil(o.seconds.value_or(3.0) * sampleRate));
       char text[96];
-      std::snprintf(text, sizeof text, "%s%s at %.1f dBFS", o.signal.c_str(),
-                    g.waveform == Waveform::sine ? (" " + std::to_string(static_cast<int>(o.frequency)) + " Hz").c_str()
-                                                 : "",
-                    o.levelDb);
+      std::snprintf(
+          text, sizeof text, "%s%s at %.1f dBFS", o.signal.c_str(),
+          g.waveform == Waveform::sine ? (" " + std::to_string(static_cast<int>(o.frequency)) + " Hz").c_str() : "",
+          o.levelDb);
       what = text;
     }
     source = std::make_unique<GeneratedSignal>(g);
@@ -258,8 +254,7 @@ int run(const HostOptions& o) {
                 static_cast<double>(instance.getParameter(kParamSend)),
                 static_cast<double>(instance.getParameter(kParamReceive)),
                 static_cast<double>(instance.getParameter(kParamDry)), latencyFrames, what.c_str(), sampleRate,
-                clockText.c_str(),
-                o.blockSize, o.output.empty() ? "" : " -> ", o.output.c_str());
+                clockText.c_str(), o.blockSize, o.output.empty() ? "" : " -> ", o.output.c_str());
   std::fputs(header, stdout);
   std::fflush(stdout);
 
@@ -305,10 +300,11 @@ int run(const HostOptions& o) {
                   kNoEcho);
     }
     const double ms = 1000.0 / sampleRate;
-    std::printf("round trip: %lld frames (%.1f ms), %d of %d clicks came back (%lld to %lld frames), "
-                "echo at %+.1f dB\n",
-                static_cast<long long>(trip->lag), static_cast<double>(trip->lag) * ms, trip->echoes, trip->clicks,
-                static_cast<long long>(trip->minLag), static_cast<long long>(trip->maxLag), decibels(trip->gain));
+    std::printf(
+        "round trip: %lld frames (%.1f ms), %d of %d clicks came back (%lld to %lld frames), "
+        "echo at %+.1f dB\n",
+        static_cast<long long>(trip->lag), static_cast<double>(trip->lag) * ms, trip->echoes, trip->clicks,
+        static_cast<long long>(trip->minLag), static_cast<long long>(trip->maxLag), decibels(trip->gain));
     std::printf("configured latency: %d frames each way, 2 x %d = %d frames (%.1f ms) expected\n", latencyFrames,
                 latencyFrames, 2 * latencyFrames, 2.0 * latencyFrames * ms);
   }
@@ -324,13 +320,9 @@ int main(int argc, char** argv) {
     HostOptions options;
     std::string message;
     switch (parseOptions(argc, argv, options, message)) {
-      case ParseOutcome::done:
-        std::fputs(message.c_str(), stdout);
-        return kOk;
-      case ParseOutcome::failed:
-        return fail(message, kUsage);
-      case ParseOutcome::run:
-        break;
+      case ParseOutcome::done: std::fputs(message.c_str(), stdout); return kOk;
+      case ParseOutcome::failed: return fail(message, kUsage);
+      case ParseOutcome::run: break;
     }
     struct sigaction action {};
     action.sa_handler = onInterrupt;

@@ -27,7 +27,7 @@ class RecentRate {
 
   struct Estimate {
     bool valid = false;
-    double perSecond = 0;  // counts per second
+    double perSecond = 0;    // counts per second
     double spanSeconds = 0;  // between the oldest and newest sample in use
   };
   Estimate estimate() const;

@@ -21,12 +21,12 @@ struct ClickTrain {
 ClickTrain clickTrainFor(int latencyFrames, int blockFrames, double sampleRate);
 
 struct RoundTrip {
-  int echoes = 0;            // clicks whose echo came back
-  int clicks = 0;            // clicks sent whose echo window was complete
-  std::int64_t lag = 0;      // median lag in frames
+  int echoes = 0;        // clicks whose echo came back
+  int clicks = 0;        // clicks sent whose echo window was complete
+  std::int64_t lag = 0;  // median lag in frames
   std::int64_t minLag = 0;
   std::int64_t maxLag = 0;
-  double gain = 0.0;         // median echo height relative to the click
+  double gain = 0.0;  // median echo height relative to the click
 };
 
 class RoundTripMeter {

@@ -26,11 +26,9 @@ float GeneratedSignal::sample() {
     }
     case Waveform::clicks: {
       if (settings_.clickPeriod <= 0 || n < settings_.clickOffset) return 0.0f;
-      return (n - settings_.clickOffset) % settings_.clickPeriod == 0 ? static_cast<float>(settings_.amplitude)
-                                                                      : 0.0f;
+      return (n - settings_.clickOffset) % settings_.clickPeriod == 0 ? static_cast<float>(settings_.amplitude) : 0.0f;
     }
-    case Waveform::silence:
-      return 0.0f;
+    case Waveform::silence: return 0.0f;
   }
   return 0.0f;
 }

@@ -141,16 +141,10 @@ std::int32_t AudioEffect::masterVersion() {
   return answer == 0 ? 1 : answer;
 }
 
-std::int32_t AudioEffect::masterCurrentId() {
-  return static_cast<std::int32_t>(callHost(vst::audioMasterCurrentId));
-}
+std::int32_t AudioEffect::masterCurrentId() { return static_cast<std::int32_t>(callHost(vst::audioMasterCurrentId)); }
 
 void AudioEffect::masterIdle() { callHost(vst::audioMasterIdle); }
 
-bool AudioEffect::isInputConnected(std::int32_t pin) {
-  return callHost(vst::audioMasterPinConnected, pin, 0) == 0;
-}
+bool AudioEffect::isInputConnected(std::int32_t pin) { return callHost(vst::audioMasterPinConnected, pin, 0) == 0; }
 
-bool AudioEffect::isOutputConnected(std::int32_t pin) {
-  return callHost(vst::audioMasterPinConnected, pin, 1) == 0;
-}
+bool AudioEffect::isOutputConnected(std::int32_t pin) { return callHost(vst::audioMasterPinConnected, pin, 1) == 0; }

@@ -21,8 +21,7 @@ class AudioEffect {
   AudioEffect(const AudioEffect&) = delete;
   AudioEffect& operator=(const AudioEffect&) = delete;
 
-  virtual std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                   float opt);
+  virtual std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
   virtual void open() {}
   virtual void close() {}
   virtual void mainsOff() {}
@@ -76,8 +75,8 @@ class AudioEffect {
 
  protected:
   // Calls the host with this instance's record; 0 without a host callback.
-  std::intptr_t callHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                         void* ptr = nullptr, float opt = 0.0f);
+  std::intptr_t callHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                         float opt = 0.0f);
   void setFlag(std::int32_t flag, bool on);
   static void writeEmpty(char* text) {
     if (text) text[0] = 0;

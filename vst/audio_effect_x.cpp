@@ -27,14 +27,12 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
     case vst::effString2Parameter: return string2Parameter(index, static_cast<char*>(ptr)) ? 1 : 0;
     case vst::effGetProgramNameIndexed:
       return getProgramNameIndexed(static_cast<std::int32_t>(value), index, static_cast<char*>(ptr)) ? 1 : 0;
-    case vst::effGetInputProperties:
-      return getInputProperties(index, static_cast<vst::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst::effGetInputProperties: return getInputProperties(index, static_cast<vst::VstPinProperties*>(ptr)) ? 1 : 0;
     case vst::effGetOutputProperties:
       return getOutputProperties(index, static_cast<vst::VstPinProperties*>(ptr)) ? 1 : 0;
     case vst::effGetPlugCategory: return getPlugCategory();
     case vst::effOfflineNotify:
-      return offlineNotify(static_cast<vst::VstAudioFile*>(ptr), static_cast<std::int32_t>(value), index != 0) ? 1
-                                                                                                               : 0;
+      return offlineNotify(static_cast<vst::VstAudioFile*>(ptr), static_cast<std::int32_t>(value), index != 0) ? 1 : 0;
     case vst::effOfflinePrepare:
       return offlinePrepare(static_cast<vst::VstOfflineTask*>(ptr), static_cast<std::int32_t>(value)) ? 1 : 0;
     case vst::effOfflineRun:
@@ -63,11 +61,9 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
       const bool handled = opcode == vst::effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
       return handled ? 1 : 0;
     }
-    case vst::effSetEditKnobMode:
-      return editor && editor->setKnobMode(static_cast<int>(value)) ? 1 : 0;
+    case vst::effSetEditKnobMode: return editor && editor->setKnobMode(static_cast<int>(value)) ? 1 : 0;
     case vst::effGetMidiProgramName: return getMidiProgramName(index, static_cast<vst::MidiProgramName*>(ptr));
-    case vst::effGetCurrentMidiProgram:
-      return getCurrentMidiProgram(index, static_cast<vst::MidiProgramName*>(ptr));
+    case vst::effGetCurrentMidiProgram: return getCurrentMidiProgram(index, static_cast<vst::MidiProgramName*>(ptr));
     case vst::effGetMidiProgramCategory:
       return getMidiProgramCategory(index, static_cast<vst::MidiProgramCategory*>(ptr));
     case vst::effHasMidiProgramsChanged: return hasMidiProgramsChanged(index) ? 1 : 0;
@@ -82,9 +78,7 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
     case vst::effShellGetNextPlugin: return shellGetNextPlugin(static_cast<char*>(ptr));
     case vst::effStartProcess: return startProcess();
     case vst::effStopProcess: return stopProcess();
-    case vst::effSetTotalSampleToProcess:
-      setTotalSampleToProcess(static_cast<std::int32_t>(value));
-      return value;
+    case vst::effSetTotalSampleToProcess: setTotalSampleToProcess(static_cast<std::int32_t>(value)); return value;
     case vst::effSetPanLaw: return setPanLaw(static_cast<std::int32_t>(value), opt) ? 1 : 0;
     case vst::effBeginLoadBank: return beginLoadBank(static_cast<vst::VstPatchChunkInfo*>(ptr));
     case vst::effBeginLoadProgram: return beginLoadProgram(static_cast<vst::VstPatchChunkInfo*>(ptr));

@@ -10,8 +10,7 @@ class AudioEffectX : public AudioEffect {
  public:
   using AudioEffect::AudioEffect;
 
-  std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                           float opt) override;
+  std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
 
   virtual bool canBeAutomated(std::int32_t) { return true; }
   virtual bool string2Parameter(std::int32_t, char*) { return false; }
@@ -29,9 +28,7 @@ class AudioEffectX : public AudioEffect {
   virtual std::int32_t masterBlockSize();
   virtual bool getInputProperties(std::int32_t, vst::VstPinProperties*) { return false; }
   virtual bool getOutputProperties(std::int32_t, vst::VstPinProperties*) { return false; }
-  virtual bool setSpeakerArrangement(vst::VstSpeakerArrangement*, vst::VstSpeakerArrangement*) {
-    return false;
-  }
+  virtual bool setSpeakerArrangement(vst::VstSpeakerArrangement*, vst::VstSpeakerArrangement*) { return false; }
   virtual bool getSpeakerArrangement(vst::VstSpeakerArrangement** input, vst::VstSpeakerArrangement** output);
   virtual bool setBypass(bool) { return false; }
   virtual bool setPanLaw(std::int32_t, float) { return false; }

@@ -18,8 +18,7 @@ using audioMasterCallback = std::intptr_t (*)(AEffect* effect, std::int32_t opco
                                               std::intptr_t value, void* ptr, float opt);
 using AEffectDispatcherProc = std::intptr_t (*)(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                                 std::intptr_t value, void* ptr, float opt);
-using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs,
-                                    std::int32_t sampleFrames);
+using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, std::int32_t sampleFrames);
 using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs,
                                           std::int32_t sampleFrames);
 using AEffectSetParameterProc = void (*)(AEffect* effect, std::int32_t index, float parameter);
@@ -238,8 +237,7 @@ enum AudioMasterOpcodes : std::int32_t {
   audioMasterGetChunkFile,
   audioMasterGetInputSpeakerArrangement,  // 49
 };
-static_assert(audioMasterSizeWindow == 15 && audioMasterBeginEdit == 43 &&
-              audioMasterGetInputSpeakerArrangement == 49);
+static_assert(audioMasterSizeWindow == 15 && audioMasterBeginEdit == 43 && audioMasterGetInputSpeakerArrangement == 49);
 
 inline constexpr std::int32_t kPlugCategUnknown = 0;
 

@@ -146,8 +146,7 @@ std::uint32_t AdaptiveLink::steer(std::uint32_t own, std::uint32_t other, int n)
   return own;
 }
 
-void AdaptiveTap::process(const float* ring, channel::RingHeader& header, float* left, float* right,
-                          int n) noexcept {
+void AdaptiveTap::process(const float* ring, channel::RingHeader& header, float* left, float* right, int n) noexcept {
   if (n <= 0) return;
   if (!active_) {
     std::fill(left, left + n, 0.0f);
@@ -233,8 +232,7 @@ void AdaptiveFeed::process(float* ring, channel::RingHeader& header, const float
   }
   r.inp_data = nullptr;
   r.out_data = nullptr;
-  countEntry(ahead(written, read) > static_cast<std::int32_t>(channel::kRingFrames) - latency, over_,
-             counts_.overruns);
+  countEntry(ahead(written, read) > static_cast<std::int32_t>(channel::kRingFrames) - latency, over_, counts_.overruns);
   // The reader's count as loaded before this block: past our end means it
   // read frames we had not written.
   countEntry(ahead(written + static_cast<std::uint32_t>(latency), read) < 0, under_, counts_.underruns);

@@ -39,8 +39,7 @@ struct ExitHook {
 
 }  // namespace
 
-OpenResult openChannel(const char* id, platform::SharedMemory*& mapping, void*& base,
-                       std::string* cause) noexcept {
+OpenResult openChannel(const char* id, platform::SharedMemory*& mapping, void*& base, std::string* cause) noexcept {
   mapping = nullptr;
   base = nullptr;
   if (cause) cause->clear();

@@ -17,10 +17,10 @@ namespace externals {
 // as zeroed memory, which is the state of a fresh link; restart() returns to
 // it whenever the object restarts its ring.
 struct LinkRecord {
-  channel::RingReader reader;    // keltap~: its reading of the send ring
-  channel::WriterView view;      // kelfeed~: how the plug-in reads behind it
-  channel::LinkEvents events;    // since the last restart
-  channel::CounterWatch other;   // the plug-in's counter on this ring
+  channel::RingReader reader;   // keltap~: its reading of the send ring
+  channel::WriterView view;     // kelfeed~: how the plug-in reads behind it
+  channel::LinkEvents events;   // since the last restart
+  channel::CounterWatch other;  // the plug-in's counter on this ring
 
   void restart() noexcept { *this = LinkRecord{}; }
 };
@@ -30,9 +30,8 @@ struct LinkRecord {
 // header word the plug-in advances on that ring. `adaptive` is the object's
 // -adapt path while it runs (else null): its counts stand in for the fixed
 // path's, and the line ends with what it follows.
-inline void postStatus(const char* who, const char* id, channel::RingHeader* header,
-                       const LinkRecord& link, std::uint32_t otherCount,
-                       const AdaptiveLink* adaptive = nullptr) noexcept {
+inline void postStatus(const char* who, const char* id, channel::RingHeader* header, const LinkRecord& link,
+                       std::uint32_t otherCount, const AdaptiveLink* adaptive = nullptr) noexcept {
   const char* separator = id[0] != '\0' ? " " : "";
   if (!header) {
     post("%s%s%s: not connected", who, separator, id);
@@ -42,8 +41,7 @@ inline void postStatus(const char* who, const char* id, channel::RingHeader* hea
   const std::int32_t latency = channel::loadLatency(words.latency);
   const std::int32_t distance =
       channel::ringDistance(channel::loadWord(words.writeCount), latency, channel::loadWord(words.readCount));
-  unsigned underruns = link.events.underruns, overruns = link.events.overruns,
-           realignments = link.events.realignments;
+  unsigned underruns = link.events.underruns, overruns = link.events.overruns, realignments = link.events.realignments;
   char follows[96] = "";
   if (adaptive) {
     const LinkCounts& c = adaptive->counts();
@@ -51,8 +49,8 @@ inline void postStatus(const char* who, const char* id, channel::RingHeader* hea
     overruns = static_cast<unsigned>(c.overruns);
     realignments = static_cast<unsigned>(c.realigns);
     if (adaptive->locked()) {
-      std::snprintf(follows, sizeof follows, ", adapting to the plug-in at %.0f Hz %+.0f ppm",
-                    adaptive->nominalRate(), 1e6 * adaptive->speed());
+      std::snprintf(follows, sizeof follows, ", adapting to the plug-in at %.0f Hz %+.0f ppm", adaptive->nominalRate(),
+                    1e6 * adaptive->speed());
     } else {
       std::snprintf(follows, sizeof follows, ", measuring the plug-in's rate");
     }

@@ -12,12 +12,12 @@ namespace {
 
 constexpr double kRateTolerance = 0.001;  // 0.1 %, and drift beyond it uses up any margin within 10 minutes
 constexpr double kSameNominal = 0.01;
-constexpr double kMarginSeconds = 600;     // ten minutes
-constexpr double kLeastSeconds = 5;        // of measurement before any hint
+constexpr double kMarginSeconds = 600;  // ten minutes
+constexpr double kLeastSeconds = 5;     // of measurement before any hint
 
 double roundedRate(double rate) {
-  for (double standard : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
-                          192000.0}) {
+  for (double standard :
+       {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
     if (std::fabs(rate / standard - 1) < 0.005) return standard;
   }
   return 10 * std::round(rate / 10);

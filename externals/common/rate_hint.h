@@ -16,7 +16,7 @@ namespace externals {
 struct HintInput {
   const char* object = "";  // "keltap" or "kelfeed"
   const char* id = "";
-  bool reader = true;       // keltap~ reads its ring, kelfeed~ writes its ring
+  bool reader = true;  // keltap~ reads its ring, kelfeed~ writes its ring
   double pdRate = 44100;
   std::int32_t latency = 0;
   std::uint32_t otherBlock = 0;  // the other side's step, frames

@@ -25,9 +25,9 @@ class RateMeter {
 
   struct Estimate {
     bool valid = false;
-    double ratio = 0;        // other frames per own frame
-    double sigma = 0;        // its standard error, from the residuals
-    double spanFrames = 0;   // own frames between the first and last sample
+    double ratio = 0;       // other frames per own frame
+    double sigma = 0;       // its standard error, from the residuals
+    double spanFrames = 0;  // own frames between the first and last sample
     std::int64_t samples = 0;
   };
   Estimate estimate() const noexcept;

@@ -18,8 +18,8 @@ namespace externals {
 // latency word, then advances writeCount. Answers the ring's distance after
 // the block (from the plug-in's readCount to the new end), for the object's
 // view of its reader.
-inline std::int32_t feedBlock(float* ring, channel::RingHeader& header, const float* left,
-                              const float* right, int n) noexcept {
+inline std::int32_t feedBlock(float* ring, channel::RingHeader& header, const float* left, const float* right,
+                              int n) noexcept {
   const std::uint32_t writeCount = channel::loadWord(header.writeCount);
   const std::int32_t latency = channel::loadLatency(header.latency);
   if (n <= 0) return channel::ringDistance(writeCount, latency, channel::loadWord(header.readCount));

@@ -44,11 +44,8 @@ bool kelfeed_connect(t_kelfeed_tilde* x) noexcept {
       post("kelfeed %s: error! invalid id or fatal error", x->x_id);
       if (!cause.empty()) post("kelfeed %s: %s", x->x_id, cause.c_str());
       return false;
-    case externals::OpenResult::cannotMap:
-      post("kelfeed %s: can't map view", x->x_id);
-      return false;
-    case externals::OpenResult::opened:
-      break;
+    case externals::OpenResult::cannotMap: post("kelfeed %s: can't map view", x->x_id); return false;
+    case externals::OpenResult::opened: break;
   }
   x->x_header = &channel::layoutAt(base)->receiveHeader;
   channel::storeWord(x->x_header->writeCount, 0);
@@ -184,16 +181,15 @@ void* kelfeed_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
 }  // namespace
 
 KELBRA_PD_EXPORT void kelfeed_tilde_setup(void) noexcept {
-  kelfeed_class = class_new(gensym("kelfeed~"), externals::asNewMethod(kelfeed_tilde_new),
-                            externals::asMethod(kelfeed_tilde_free), sizeof(t_kelfeed_tilde),
-                            CLASS_DEFAULT, A_GIMME, A_NULL);
+  kelfeed_class =
+      class_new(gensym("kelfeed~"), externals::asNewMethod(kelfeed_tilde_new), externals::asMethod(kelfeed_tilde_free),
+                sizeof(t_kelfeed_tilde), CLASS_DEFAULT, A_GIMME, A_NULL);
   class_domainsignalin(kelfeed_class, static_cast<int>(offsetof(t_kelfeed_tilde, x_f)));
   // A_CANT: only Pd's graph builder may call "dsp"; a "dsp" message typed into
   // the inlet would otherwise run it without a signal array.
   class_addmethod(kelfeed_class, externals::asMethod(kelfeed_tilde_dsp), gensym("dsp"), A_CANT, A_NULL);
   // The left inlet also takes the messages connect, disconnect and status.
-  class_addmethod(kelfeed_class, externals::asMethod(kelfeed_tilde_connect), gensym("connect"), A_DEFSYM,
-                  A_NULL);
+  class_addmethod(kelfeed_class, externals::asMethod(kelfeed_tilde_connect), gensym("connect"), A_DEFSYM, A_NULL);
   class_addmethod(kelfeed_class, externals::asMethod(kelfeed_tilde_disconnect), gensym("disconnect"), A_NULL);
   class_addmethod(kelfeed_class, externals::asMethod(kelfeed_tilde_status), gensym("status"), A_NULL);
   identifierSet().clear();

@@ -39,11 +39,8 @@ bool keltap_connect(t_keltap_tilde* x) noexcept {
       post("keltap %s: error! invalid id or fatal error", x->x_id);
       if (!cause.empty()) post("keltap %s: %s", x->x_id, cause.c_str());
       return false;
-    case externals::OpenResult::cannotMap:
-      post("keltap %s: can't map view", x->x_id);
-      return false;
-    case externals::OpenResult::opened:
-      break;
+    case externals::OpenResult::cannotMap: post("keltap %s: can't map view", x->x_id); return false;
+    case externals::OpenResult::opened: break;
   }
   x->x_header = &channel::layoutAt(base)->sendHeader;
   channel::storeWord(x->x_header->readCount, 0);
@@ -73,8 +70,8 @@ t_int* keltap_tilde_perform(t_int* w) noexcept {
     return w + 5;
   }
   channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
-  const channel::ReadPlan plan = externals::tapBlock(layout->sendRing, layout->sendHeader, x->x_link.reader, left,
-                                                     right, n);
+  const channel::ReadPlan plan =
+      externals::tapBlock(layout->sendRing, layout->sendHeader, x->x_link.reader, left, right, n);
   x->x_link.events.count(plan);
   x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(n));
   externals::linkObserve(x->x_adapt, channel::loadWord(layout->sendHeader.writeCount), n);
@@ -156,9 +153,9 @@ void* keltap_tilde_new(t_symbol*, int argc, t_atom* argv) noexcept {
 
 KELBRA_PD_EXPORT void keltap_tilde_setup(void) noexcept {
   // The left inlet takes the messages connect, disconnect and status.
-  keltap_class = class_new(gensym("keltap~"), externals::asNewMethod(keltap_tilde_new),
-                           externals::asMethod(keltap_tilde_free), sizeof(t_keltap_tilde), CLASS_DEFAULT,
-                           A_GIMME, A_NULL);
+  keltap_class =
+      class_new(gensym("keltap~"), externals::asNewMethod(keltap_tilde_new), externals::asMethod(keltap_tilde_free),
+                sizeof(t_keltap_tilde), CLASS_DEFAULT, A_GIMME, A_NULL);
   // A_CANT: only Pd's graph builder may call "dsp".
   class_addmethod(keltap_class, externals::asMethod(keltap_tilde_dsp), gensym("dsp"), A_CANT, A_NULL);
   class_addmethod(keltap_class, externals::asMethod(keltap_tilde_connect), gensym("connect"), A_DEFSYM, A_NULL);

@@ -58,8 +58,8 @@ std::vector<unsigned char> encodeBmp32(int width, int height, const std::vector<
     // Bottom-up: the picture's last row is stored first.
     std::size_t at = start + stride * static_cast<std::size_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t rgb = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)];
+      const std::uint32_t rgb =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
       out[at++] = static_cast<unsigned char>(rgb & 0xff);
       out[at++] = static_cast<unsigned char>((rgb >> 8) & 0xff);
       out[at++] = static_cast<unsigned char>((rgb >> 16) & 0xff);
@@ -86,8 +86,8 @@ std::vector<unsigned char> encodeBmp4(int width, int height, const std::vector<s
   for (int y = 0; y < height; ++y) {
     const std::size_t row = start + stride * static_cast<std::size_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t index = indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(x)] & 0x0f;
+      const std::uint8_t index =
+          indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] & 0x0f;
       // The left pixel of each pair sits in the high nibble.
       out[row + static_cast<std::size_t>(x) / 2] |= static_cast<unsigned char>(x % 2 == 0 ? index << 4 : index);
     }

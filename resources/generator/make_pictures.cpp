@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   const std::string directory = argv[1];
   using namespace pictures;
   const bool ok =
-      writeFile(directory + "/background.bmp",
-                encodeBmp32(kBackgroundWidth, kBackgroundHeight, paintBackground())) &&
+      writeFile(directory + "/background.bmp", encodeBmp32(kBackgroundWidth, kBackgroundHeight, paintBackground())) &&
       writeFile(directory + "/resync_button.bmp",
                 encodeBmp4(kButtonWidth, kButtonHeight, paintButtonImages(), kStandardPalette));
   if (!ok) {

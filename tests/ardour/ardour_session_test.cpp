@@ -23,10 +23,10 @@
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
 #include "plugin/program_record.h"
-#include "vst/vst2_abi.h"
 #include "tests/ardour/ardour_home.h"
 #include "tests/ardour/child_process.h"
 #include "tests/ardour/session_chunk.h"
+#include "vst/vst2_abi.h"
 
 namespace {
 
@@ -84,9 +84,7 @@ bool channelExists(const std::string& id) {
   return platform::SharedMemory::openExisting(id, channel::kChannelBytes, probe);
 }
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 ProgramRecord recordOf(const Bytes& chunk) {
   ProgramRecord record{};
@@ -102,8 +100,8 @@ TEST(ArdourSession, ReopensConnectedToTheSavedIdentifierWithTheSavedValues) {
   ASSERT_EQ(home.error(), "");
   std::string scanLog;
   ASSERT_EQ(home.scanPlugin(scanLog), 0) << scanLog;
-  ASSERT_NE(home.cachedScans().find("id=\"" + kUniqueId + "\""), std::string::npos)
-      << "the scanner cached no kelbra:\n" << home.cachedScans() << scanLog;
+  ASSERT_NE(home.cachedScans().find("id=\"" + kUniqueId + "\""), std::string::npos) << "the scanner cached no kelbra:\n"
+                                                                                    << home.cachedScans() << scanLog;
   const double scanSeconds = secondsSince(start);
 
   // Save: levels through ardour's controls, the state in the session file.
@@ -168,8 +166,7 @@ TEST(ArdourSession, ReopensConnectedToTheSavedIdentifierWithTheSavedValues) {
   phase = Clock::now();
   {
     ardourtest::ChildProcess reopen(
-        {lua, script("reopen_session.lua"), sessionDir, kSessionName, kUniqueId, "reopened"},
-        home.environment());
+        {lua, script("reopen_session.lua"), sessionDir, kSessionName, kUniqueId, "reopened"}, home.environment());
     ASSERT_TRUE(reopen.waitFor("kelbra-ready", kArdourTimeout)) << reopen.output();
     const double openSeconds = secondsSince(phase);
     const auto values = taggedValues(reopen.output(), "kelbra-param");

@@ -20,8 +20,7 @@ struct Span {
 // the route named `route`. A route's element runs up to the next <Route.
 std::optional<Span> findChunkText(const std::string& session, const std::string& route) {
   const std::string wanted = " name=\"" + route + "\"";
-  for (std::size_t at = session.find("<Route "); at != std::string::npos;
-       at = session.find("<Route ", at + 1)) {
+  for (std::size_t at = session.find("<Route "); at != std::string::npos; at = session.find("<Route ", at + 1)) {
     const std::size_t tagEnd = session.find('>', at);
     if (tagEnd == std::string::npos) return std::nullopt;
     if (session.substr(at, tagEnd - at).find(wanted) == std::string::npos) continue;
@@ -47,8 +46,7 @@ std::string encodeBase64(const Bytes& bytes) {
     unsigned group = static_cast<unsigned>(bytes[i]) << 16;
     if (n > 1) group |= static_cast<unsigned>(bytes[i + 1]) << 8;
     if (n > 2) group |= bytes[i + 2];
-    for (std::size_t k = 0; k < 4; ++k)
-      out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
   }
   return out;
 }

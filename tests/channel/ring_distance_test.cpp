@@ -47,8 +47,8 @@ TEST_P(FirstBlock, PlansFreshFramesAndRealignment) {
   EXPECT_EQ(plan.overrun, c.overrun);
   EXPECT_EQ(plan.realigned, c.realigned);
   EXPECT_EQ(reader.waiting, c.underrun);
-  EXPECT_EQ(plan.distance, static_cast<std::int32_t>(c.writeCount + static_cast<std::uint32_t>(c.latency) -
-                                                     plan.readCount));
+  EXPECT_EQ(plan.distance,
+            static_cast<std::int32_t>(c.writeCount + static_cast<std::uint32_t>(c.latency) - plan.readCount));
 }
 
 const PlanCase kFirstBlocks[] = {
@@ -131,8 +131,8 @@ TEST_P(WriterResumes, RealignsALatencyBehindAndSilencesWhatWasPlayed) {
   ASSERT_TRUE(plan.realigned);
   EXPECT_FALSE(plan.underrun);
   EXPECT_EQ(plan.readCount, c.startRead);
-  EXPECT_EQ(plan.distance, static_cast<std::int32_t>(c.resumeWrite + static_cast<std::uint32_t>(c.latency) -
-                                                     c.startRead));
+  EXPECT_EQ(plan.distance,
+            static_cast<std::int32_t>(c.resumeWrite + static_cast<std::uint32_t>(c.latency) - c.startRead));
   // Follow the writer block by block until the mute is over.
   std::uint32_t w = c.resumeWrite;
   for (int i = 0; i < 100 && played == 0; ++i) {
@@ -146,22 +146,21 @@ TEST_P(WriterResumes, RealignsALatencyBehindAndSilencesWhatWasPlayed) {
   EXPECT_EQ(muted, c.mutedFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, WriterResumes,
-    testing::Values(
-        // Resumed with one block: its first frame is read a latency after
-        // the realignment; the latency before it was played already.
-        ResumeCase{"OneBlockOn", 10000, 10064, 1024, 64, 10000, 1024},
-        ResumeCase{"LongBlocks", 10000, 10512, 2048, 512, 10000, 2048},
-        ResumeCase{"BlockOfALatency", 10000, 11024, 1024, 64, 10000, 1024},
-        // Resumed more than a latency on (a burst): a latency behind its end,
-        // nothing old is left to silence.
-        ResumeCase{"FarOn", 10000, 20000, 1024, 64, 20000, 0},
-        // Restarted by its side's reset: the counts start again from 0; the
-        // first latency of the ring holds an earlier lap and stays silent.
-        ResumeCase{"RestartedFromZero", 900000, 64, 1024, 64, 64, 1024},
-        ResumeCase{"RestartedFromZeroLargeLatency", 900000, 64, 8192, 256, 64, 8192}),
-    [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stalls, WriterResumes,
+                         testing::Values(
+                             // Resumed with one block: its first frame is read a latency after
+                             // the realignment; the latency before it was played already.
+                             ResumeCase{"OneBlockOn", 10000, 10064, 1024, 64, 10000, 1024},
+                             ResumeCase{"LongBlocks", 10000, 10512, 2048, 512, 10000, 2048},
+                             ResumeCase{"BlockOfALatency", 10000, 11024, 1024, 64, 10000, 1024},
+                             // Resumed more than a latency on (a burst): a latency behind its end,
+                             // nothing old is left to silence.
+                             ResumeCase{"FarOn", 10000, 20000, 1024, 64, 20000, 0},
+                             // Restarted by its side's reset: the counts start again from 0; the
+                             // first latency of the ring holds an earlier lap and stays silent.
+                             ResumeCase{"RestartedFromZero", 900000, 64, 1024, 64, 64, 1024},
+                             ResumeCase{"RestartedFromZeroLargeLatency", 900000, 64, 8192, 256, 64, 8192}),
+                         [](const auto& p) { return p.param.name; });
 
 // A restart of the ring (a resync, a new latency) while a realigned reader
 // still has frames to silence: the new lap's first latency stays silent, no
@@ -198,8 +197,8 @@ TEST(HostileWords, FreshFramesAreAlwaysInsideTheWrittenLap) {
   RingReader reader;
   for (int i = 0; i < 200000; ++i) {
     const std::uint32_t w = any(random) % 4 == 0 ? any(random) % 40000 : any(random);
-    const std::int32_t latency = any(random) % 2 ? latencies[any(random) % std::size(latencies)]
-                                                 : static_cast<std::int32_t>(any(random));
+    const std::int32_t latency =
+        any(random) % 2 ? latencies[any(random) % std::size(latencies)] : static_cast<std::int32_t>(any(random));
     const std::uint32_t r = any(random) % 4 == 0 ? w + any(random) % 20000 : any(random);
     const std::uint32_t frames = 1 + any(random) % 8192;
     const ReadPlan plan = planRead(reader, w, latency, r, frames);

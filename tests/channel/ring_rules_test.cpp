@@ -22,8 +22,8 @@ TEST_P(RingPosition, SelectsTheLeftFloatOfTheCountsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, RingPosition,
                          ::testing::Values(PositionCase{0, 0}, PositionCase{1, 2}, PositionCase{16383, 32766},
-                                           PositionCase{16384, 0}, PositionCase{16385, 2},
-                                           PositionCase{1u << 30, 0}, PositionCase{0xffffffffu, 32766}));
+                                           PositionCase{16384, 0}, PositionCase{16385, 2}, PositionCase{1u << 30, 0},
+                                           PositionCase{0xffffffffu, 32766}));
 
 TEST(WriterPosition, WrapsTheSumBeforeTakingThePosition) {
   // 2^32 - 100 + 2048 wraps to 1948.

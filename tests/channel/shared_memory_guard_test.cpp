@@ -90,7 +90,8 @@ bool held(const std::string& path, mode_t mode, off_t size, Keep& keep) {
 const Squat kSquats[] = {
     {"LinkToAnotherBlock",
      [](const std::string& p, const std::string& to, Keep&) { return symlink(to.c_str(), p.c_str()) == 0; }},
-    {"DanglingLink", [](const std::string& p, const std::string&, Keep&) { return symlink("/nowhere", p.c_str()) == 0; }},
+    {"DanglingLink",
+     [](const std::string& p, const std::string&, Keep&) { return symlink("/nowhere", p.c_str()) == 0; }},
     {"Fifo", [](const std::string& p, const std::string&, Keep&) { return mkfifo(p.c_str(), 0600) == 0; }},
     {"Directory", [](const std::string& p, const std::string&, Keep&) { return mkdir(p.c_str(), 0700) == 0; }},
     {"HeldWrongSize", [](const std::string& p, const std::string&, Keep& k) { return held(p, 0600, 4096, k); }},
@@ -139,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Names, SquattedPrimary, testing::ValuesIn(kSquats),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FailureTexts, EveryFailureHasItsOwnText) {
-  const Failure all[] = {Failure::none,      Failure::badName,         Failure::absent,
-                         Failure::foreignOwner, Failure::wrongMode,    Failure::wrongSize,
-                         Failure::notSharedMemory, Failure::busy,      Failure::system};
+  const Failure all[] = {Failure::none,      Failure::badName,   Failure::absent,          Failure::foreignOwner,
+                         Failure::wrongMode, Failure::wrongSize, Failure::notSharedMemory, Failure::busy,
+                         Failure::system};
   std::set<std::string> texts;
   for (Failure f : all) {
     const std::string text = SharedMemory::describe(f);
@@ -165,9 +166,9 @@ TEST(FailureTexts, SystemFailureSaysWhatTheSystemSaid) {
     rlimit few{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
     setrlimit(RLIMIT_NOFILE, &few);
     const bool failed = SharedMemory::createOrJoin(id, kSize, memory) == SharedMemory::Outcome::failed;
-    const bool right = memory.failure() == Failure::system &&
-                       memory.reason() == std::string(SharedMemory::describe(Failure::system)) + ": " +
-                                              std::strerror(EMFILE);
+    const bool right =
+        memory.failure() == Failure::system &&
+        memory.reason() == std::string(SharedMemory::describe(Failure::system)) + ": " + std::strerror(EMFILE);
     _exit(failed && right ? 0 : 1);
   }
   int status = 0;

@@ -130,9 +130,24 @@ TEST(SharedMemory, BlocksAreReadableByTheirUserOnly) {
 }
 
 TEST(ObjectName, IsInjectiveAndStaysInsideTheNamespace) {
-  const std::string identifiers[] = {
-      "a/b", "a%2Fb", "a b", "a%20b", "a_b", "a-b", "a.b", "A", "a", "\xc3\xa9t\xc3\xa9", "\xff", "\x01",
-      std::string("x\0y", 3), "..", "/", "%", "lock", std::string(32, '\xff')};
+  const std::string identifiers[] = {"a/b",
+                                     "a%2Fb",
+                                     "a b",
+                                     "a%20b",
+                                     "a_b",
+                                     "a-b",
+                                     "a.b",
+                                     "A",
+                                     "a",
+                                     "\xc3\xa9t\xc3\xa9",
+                                     "\xff",
+                                     "\x01",
+                                     std::string("x\0y", 3),
+                                     "..",
+                                     "/",
+                                     "%",
+                                     "lock",
+                                     std::string(32, '\xff')};
   std::set<std::string> names;
   for (const std::string& id : identifiers) {
     const std::string name = SharedMemory::objectName(id);

@@ -89,13 +89,12 @@ TEST_P(ControlClamp, KeepsTheValueWithinTheBounds) {
   control.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ControlClamp,
-                         ::testing::Values(ClampCase{1.5f, 1.0f}, ClampCase{-0.2f, 0.0f}, ClampCase{0.4f, 0.4f},
-                                           ClampCase{1.0f, 1.0f}, ClampCase{0.0f, 0.0f},
-                                           ClampCase{std::numeric_limits<float>::infinity(), 1.0f},
-                                           ClampCase{-std::numeric_limits<float>::infinity(), 0.0f},
-                                           ClampCase{std::numeric_limits<float>::quiet_NaN(),
-                                                     std::numeric_limits<float>::quiet_NaN()}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, ControlClamp,
+    ::testing::Values(ClampCase{1.5f, 1.0f}, ClampCase{-0.2f, 0.0f}, ClampCase{0.4f, 0.4f}, ClampCase{1.0f, 1.0f},
+                      ClampCase{0.0f, 0.0f}, ClampCase{std::numeric_limits<float>::infinity(), 1.0f},
+                      ClampCase{-std::numeric_limits<float>::infinity(), 0.0f},
+                      ClampCase{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()}));
 
 TEST(ControlDoubleClick, WindowIsNeverBelow250Milliseconds) {
   EXPECT_EQ(doubleClickWindow(100), 250);
@@ -155,8 +154,9 @@ TEST_F(ControlInFrame, ControlClickOnTheDefaultReportsNothing) {
 TEST_F(ControlInFrame, OtherButtonsDoNotReset) {
   auto* control = add(new PlainControl(&listener, 4));
   control->setValue(0.9f);
-  for (const int buttons : std::initializer_list<int>{kButtonLeft, kModControl, kButtonRight | kModControl, kButtonLeft | kModControl | kModShift,
-                      kButtonLeft | kModControl | kModAlt}) {
+  for (const int buttons :
+       std::initializer_list<int>{kButtonLeft, kModControl, kButtonRight | kModControl,
+                                  kButtonLeft | kModControl | kModShift, kButtonLeft | kModControl | kModAlt}) {
     EXPECT_FALSE(control->resetOnControlClick(context, buttons)) << buttons;
   }
   EXPECT_EQ(control->getValue(), 0.9f);
@@ -176,14 +176,14 @@ TEST(ControlClassNames, EveryControlAnswersForItsAncestorsOnly) {
     bool expected;
   };
   const Case cases[] = {
-      {display, "CView", true},         {display, "CControl", true},      {display, "CParamDisplay", true},
-      {display, "CTextLabel", false},   {display, "CControlX", false},    {display, "CContro", false},
-      {label, "CTextLabel", true},      {label, "CParamDisplay", true},   {label, "CTextEdit", false},
-      {edit, "CTextEdit", true},        {edit, "CParamDisplay", true},    {edit, "CTextLabel", false},
-      {menu, "COptionMenu", true},      {menu, "CControl", true},         {menu, "CTextEdit", false},
-      {kick, "CKickButton", true},      {kick, "CControl", true},         {kick, "CParamDisplay", false},
-      {valueText, "CValueText", true},  {valueText, "CParamDisplay", true}, {valueText, "CControl", true},
-      {valueText, "CView", true},       {valueText, "CTextLabel", false}, {valueText, nullptr, false},
+      {display, "CView", true},        {display, "CControl", true},        {display, "CParamDisplay", true},
+      {display, "CTextLabel", false},  {display, "CControlX", false},      {display, "CContro", false},
+      {label, "CTextLabel", true},     {label, "CParamDisplay", true},     {label, "CTextEdit", false},
+      {edit, "CTextEdit", true},       {edit, "CParamDisplay", true},      {edit, "CTextLabel", false},
+      {menu, "COptionMenu", true},     {menu, "CControl", true},           {menu, "CTextEdit", false},
+      {kick, "CKickButton", true},     {kick, "CControl", true},           {kick, "CParamDisplay", false},
+      {valueText, "CValueText", true}, {valueText, "CParamDisplay", true}, {valueText, "CControl", true},
+      {valueText, "CView", true},      {valueText, "CTextLabel", false},   {valueText, nullptr, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.view->isOfClass(c.name), c.expected) << (c.name ? c.name : "(null)");

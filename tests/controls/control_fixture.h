@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/aeff_gui_editor.h"
 #include "tests/toolkit/scripted_input.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
 #include "toolkit/controls/ccontrol.h"

@@ -45,7 +45,8 @@ TEST_F(DisplayDraw, FilledBoxWithOutline) {
   auto* display = styled(new CParamDisplay(kBox, nullptr, kNoText));
   display->draw(context);
   EXPECT_TRUE(toolkit_test::allPixels(canvas(), CRect(21, 21, 59, 39), rgb(kBack)));
-  for (const CPoint p : {CPoint(20, 20), CPoint(59, 20), CPoint(59, 39), CPoint(20, 39), CPoint(40, 20), CPoint(20, 30)}) {
+  for (const CPoint p :
+       {CPoint(20, 20), CPoint(59, 20), CPoint(59, 39), CPoint(20, 39), CPoint(40, 20), CPoint(20, 30)}) {
     EXPECT_EQ(at(p.h, p.v), rgb(kFrame)) << p.h << "," << p.v;
   }
   EXPECT_EQ(at(60, 30), rgb(kGround));
@@ -83,7 +84,8 @@ TEST_P(DisplayEdges, ThreeDEdgesUseBackAndFrameColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, DisplayEdges,
-                         ::testing::Values(EdgeCase{kInsetFrame, kBack, kFrame}, EdgeCase{kOutsetFrame, kFrame, kBack}));
+                         ::testing::Values(EdgeCase{kInsetFrame, kBack, kFrame},
+                                           EdgeCase{kOutsetFrame, kFrame, kBack}));
 
 TEST_F(DisplayDraw, NoDrawDrawsNothingAndStartsClean) {
   auto* display = new CParamDisplay(kBox, nullptr, kNoDraw);

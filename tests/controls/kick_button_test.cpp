@@ -3,9 +3,9 @@
 // that are not plain left presses, and the two images.
 #include <gtest/gtest.h>
 
+#include "platform/canvas.h"
 #include "tests/controls/control_fixture.h"
 #include "tests/toolkit/canvas_probe.h"
-#include "platform/canvas.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/controls/ckick_button.h"
@@ -44,7 +44,10 @@ TEST_F(KickButton, DraggingOutFallsBackAndTheReleaseReportsZero) {
 
 TEST_F(KickButton, DraggingBackInPressesAgain) {
   CKickButton* kick = make();
-  editor.setScript({{CPoint(130, 110), L}, {CPoint(160, 110), L}, {CPoint(140, 105), L}, {CPoint(140, 105), L},
+  editor.setScript({{CPoint(130, 110), L},
+                    {CPoint(160, 110), L},
+                    {CPoint(140, 105), L},
+                    {CPoint(140, 105), L},
                     {CPoint(140, 105), 0}});
   kick->onMouseDown(context, CPoint(130, 110), L);
   EXPECT_EQ(listener.reports, (std::vector<float>{1.0f, 0.0f, 1.0f, 0.0f}));

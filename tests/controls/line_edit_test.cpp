@@ -116,7 +116,9 @@ TEST(LineEdit, MovesAndDeletesWholeUtf8Characters) {
   EXPECT_EQ(edit.text(), "az");
   edit.placeCaret(1, false);
   EXPECT_TRUE(edit.insert("\xE2\x82\xAC"));  // euro sign
-  EXPECT_EQ(edit.text(), "a\xE2\x82\xAC" "z");
+  EXPECT_EQ(edit.text(),
+            "a\xE2\x82\xAC"
+            "z");
   edit.placeCaret(2, false);  // inside the euro sign: snapped to its start
   EXPECT_EQ(edit.caret(), 1u);
 }
@@ -188,9 +190,8 @@ TEST(PopupLayout, ColumnBreaksMakeColumns) {
 TEST(PopupLayout, SeparatorsAreNeverHit) {
   platform::PopupMenu menu = plainMenu(3, 0);
   menu.items[1].kind = platform::PopupItem::Kind::separator;
-  const platform::MenuLayout layout = platform::layoutMenu(menu, 12, [](const std::string& t) {
-    return static_cast<int>(t.size()) * 6;
-  });
+  const platform::MenuLayout layout =
+      platform::layoutMenu(menu, 12, [](const std::string& t) { return static_cast<int>(t.size()) * 6; });
   ASSERT_EQ(layout.columnLefts.size(), 1u);
   EXPECT_LT(layout.boxes[1].height(), layout.boxes[0].height());
   EXPECT_EQ(layout.itemAt(layout.boxes[1].left + 3, layout.boxes[1].top + 2), -1);

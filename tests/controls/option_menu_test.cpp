@@ -203,13 +203,14 @@ TEST_P(OptionMenuSetValue, CutsTheFractionTowardZeroAndIgnoresWhatIsNoIndex) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, OptionMenuSetValue,
-    ::testing::Values(ValueCase{2.9f, 2}, ValueCase{-0.5f, 0}, ValueCase{5.0f, 5}, ValueCase{6.0f, -1},
-                      ValueCase{-1.0f, -1}, ValueCase{std::numeric_limits<float>::quiet_NaN(), -1},
-                      ValueCase{std::numeric_limits<float>::infinity(), -1},
-                      ValueCase{-std::numeric_limits<float>::infinity(), -1}, ValueCase{3.0e9f, -1},
-                      ValueCase{-3.0e9f, -1}, ValueCase{std::numeric_limits<float>::max(), -1}));
+INSTANTIATE_TEST_SUITE_P(Values, OptionMenuSetValue,
+                         ::testing::Values(ValueCase{2.9f, 2}, ValueCase{-0.5f, 0}, ValueCase{5.0f, 5},
+                                           ValueCase{6.0f, -1}, ValueCase{-1.0f, -1},
+                                           ValueCase{std::numeric_limits<float>::quiet_NaN(), -1},
+                                           ValueCase{std::numeric_limits<float>::infinity(), -1},
+                                           ValueCase{-std::numeric_limits<float>::infinity(), -1},
+                                           ValueCase{3.0e9f, -1}, ValueCase{-3.0e9f, -1},
+                                           ValueCase{std::numeric_limits<float>::max(), -1}));
 
 TEST(OptionMenuModel, SetValueWithMultipleCheckTogglesTheEntry) {
   Menu m;
@@ -222,9 +223,9 @@ TEST(OptionMenuModel, SetValueWithMultipleCheckTogglesTheEntry) {
 }
 
 TEST(OptionMenuPopup, ItemsPerColumnStartsNewColumnsBelow160Entries) {
-  for (const auto& [entries, breaks] : {std::pair{25, std::vector<int>{10, 20}}, std::pair{160, std::vector<int>{}},
-                                        std::pair{159, std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110,
-                                                                         120, 130, 140, 150}}}) {
+  for (const auto& [entries, breaks] :
+       {std::pair{25, std::vector<int>{10, 20}}, std::pair{160, std::vector<int>{}},
+        std::pair{159, std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}}}) {
     Menu m;
     m->setItemsPerColumn(10);
     for (int i = 0; i < entries; ++i) m->addEntry("e");

@@ -46,20 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DragCase{"Right100", 0.2f, L, {{at(0, 0), L}, {at(100, 0), L}, {at(100, 0), 0}}, 0.7f},
         DragCase{"Up100", 0.2f, L, {{at(0, 0), L}, {at(0, -100), L}, {at(0, -100), 0}}, 0.7f},
-        DragCase{"ShiftRight100", 0.2f, L | S, {{at(0, 0), L | S}, {at(100, 0), L | S}, {at(100, 0), 0}},
+        DragCase{"ShiftRight100",
+                 0.2f,
+                 L | S,
+                 {{at(0, 0), L | S}, {at(100, 0), L | S}, {at(100, 0), 0}},
                  0.2f + 100.0f / 300.0f},
         DragCase{"RightAndDownCancel", 0.4f, L, {{at(50, 50), L}, {at(50, 50), 0}}, 0.4f},
         DragCase{"LeftClampsAtMinimum", 0.3f, L, {{at(-150, 0), L}, {at(-150, 0), 0}}, 0.0f},
         // Past the top and back: the value moves again only once the pointer
         // is back below the point where the clamp began.
-        DragCase{"ClampThenBack", 0.2f, L,
-                 {{at(300, 0), L}, {at(200, 0), L}, {at(100, 0), L}, {at(100, 0), 0}}, 0.7f},
+        DragCase{"ClampThenBack", 0.2f, L, {{at(300, 0), L}, {at(200, 0), L}, {at(100, 0), L}, {at(100, 0), 0}}, 0.7f},
         // Shift pressed after 50 pixels, then 30 more at the fine step.
-        DragCase{"ShiftMidDrag", 0.2f, L,
+        DragCase{"ShiftMidDrag",
+                 0.2f,
+                 L,
                  {{at(50, 0), L}, {at(50, 0), L | S}, {at(80, 0), L | S}, {at(80, 0), L | S}, {at(80, 0), 0}},
                  0.2f + 50.0f / 200.0f + 30.0f / 300.0f},
         // Shift released after 60 fine pixels, then 40 more at the coarse step.
-        DragCase{"ShiftReleasedMidDrag", 0.1f, L | S,
+        DragCase{"ShiftReleasedMidDrag",
+                 0.1f,
+                 L | S,
                  {{at(60, 0), L | S}, {at(60, 0), L}, {at(100, 0), L}, {at(100, 0), L}, {at(100, 0), 0}},
                  0.1f + 60.0f / 300.0f + 40.0f / 200.0f}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });

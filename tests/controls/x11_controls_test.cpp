@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/x11_windows.h"
 #include "toolkit/aeff_gui_editor.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cframe.h"
 #include "toolkit/controls/coption_menu.h"
 #include "toolkit/controls/ctext_edit.h"
-#include "tests/support/x11_windows.h"
 
 using namespace toolkit;
 using Clock = std::chrono::steady_clock;
@@ -111,7 +111,8 @@ struct Driver {
       unsigned long remaining = 0;
       unsigned char* data = nullptr;
       if (XGetWindowProperty(display, window, type, 0, 1, False, XA_ATOM, &actual, &format, &count, &remaining,
-                             &data) == Success && data) {
+                             &data) == Success &&
+          data) {
         const bool isPopup = count == 1 && *reinterpret_cast<Atom*>(data) == popup;
         XFree(data);
         if (isPopup) found.push_back(attributes);
@@ -169,9 +170,7 @@ class ClipboardOwner {
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
   }
-  bool owns() {
-    return XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) == window_;
-  }
+  bool owns() { return XGetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False)) == window_; }
 
  private:
   void serve() {
@@ -216,8 +215,8 @@ class X11Controls : public ::testing::Test {
     int major = 0;
     int minor = 0;
     ASSERT_TRUE(XTestQueryExtension(driver.display, &event, &error, &major, &minor));
-    hostWindow = XCreateSimpleWindow(driver.display, DefaultRootWindow(driver.display), kHostX, kHostY, 300, 250, 0,
-                                     0, 0);
+    hostWindow =
+        XCreateSimpleWindow(driver.display, DefaultRootWindow(driver.display), kHostX, kHostY, 300, 250, 0, 0, 0);
     XSelectInput(driver.display, hostWindow, StructureNotifyMask);
     XMapWindow(driver.display, hostWindow);
     XEvent mapped;
@@ -356,14 +355,14 @@ TEST_F(X11Controls, EditingKeysWorkAsExpected) {
   driver.type("abcd");
   driver.key(XK_Left);
   driver.key(XK_Left);
-  driver.key(XK_BackSpace);         // ab|cd -> a|cd
+  driver.key(XK_BackSpace);  // ab|cd -> a|cd
   driver.key(XK_Home);
   driver.key(XK_Right, XK_Shift_L);  // select "a"
   driver.type("x");                  // replaces it
   driver.key(XK_End);
-  driver.key(XK_Delete);             // nothing after the caret
-  driver.key(XK_a, XK_Control_L);    // select all ...
-  driver.key(XK_Right);              // ... and collapse to the end
+  driver.key(XK_Delete);           // nothing after the caret
+  driver.key(XK_a, XK_Control_L);  // select all ...
+  driver.key(XK_Right);            // ... and collapse to the end
   driver.type(".");
   driver.key(XK_Return);
   ASSERT_TRUE(idleUntil([&] { return !edit->isEditing(); }));
@@ -562,7 +561,7 @@ TEST_F(X11Menu, RightOpensASubmenuAndLeftClosesIt) {
   std::size_t openAfterLeft = 0;
   clickMenu([&](Driver& user) {
     if (!user.waitForPopups(1, seen)) return;
-    user.moveTo(900, 700);  // keep the pointer out of the way
+    user.moveTo(900, 700);                          // keep the pointer out of the way
     for (int i = 0; i < 3; ++i) user.key(XK_Down);  // onto "more"
     user.key(XK_Right);
     std::vector<XWindowAttributes> both;

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UriListCase{"comments", "# from a file manager\r\nfile:///a\r\n#file:///b\r\n", {"file:///a"}},
                     UriListCase{"blank_and_padded", "\r\n  \r\n  file:///a b \t\r\n\r\n", {"file:///a b"}},
                     UriListCase{"trailing_nul", "file:///a\r\nfile:///b\r\n\0"s, {"file:///a", "file:///b"}},
-                    UriListCase{"other_schemes_count", "http://example.org/x\r\nfile://host/p%20q\r\n",
+                    UriListCase{"other_schemes_count",
+                                "http://example.org/x\r\nfile://host/p%20q\r\n",
                                 {"http://example.org/x", "file://host/p%20q"}},
                     UriListCase{"only_comments", "#a\r\n#b", {}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -112,16 +113,20 @@ const std::string kThreeFiles = "file:///tmp/one.wav\r\nfile:///tmp/two.wav\r\n#
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemCount,
-    testing::Values(
-        CountCase{"text", {"UTF8_STRING", "text/plain;charset=utf-8"}, "", true, 1, {}},
-        CountCase{"text_wins_over_list", {"text/uri-list", "STRING"}, kThreeFiles, true, 1, {}},
-        CountCase{"three_files", {"text/uri-list"}, kThreeFiles, true, 3, {"text/uri-list"}},
-        CountCase{"list_type_in_capitals", {"x-special/gnome-copied-files", "TEXT/URI-LIST"}, kThreeFiles, true, 3,
-                  {"text/uri-list"}},
-        CountCase{"list_refused", {"text/uri-list"}, kThreeFiles, false, 0, {"text/uri-list"}},
-        CountCase{"empty_list", {"text/uri-list"}, "", true, 0, {"text/uri-list"}},
-        CountCase{"neither_text_nor_list", {"image/png", "application/octet-stream"}, kThreeFiles, true, 0, {}},
-        CountCase{"no_types", {}, "", true, 0, {}}),
+    testing::Values(CountCase{"text", {"UTF8_STRING", "text/plain;charset=utf-8"}, "", true, 1, {}},
+                    CountCase{"text_wins_over_list", {"text/uri-list", "STRING"}, kThreeFiles, true, 1, {}},
+                    CountCase{"three_files", {"text/uri-list"}, kThreeFiles, true, 3, {"text/uri-list"}},
+                    CountCase{"list_type_in_capitals",
+                              {"x-special/gnome-copied-files", "TEXT/URI-LIST"},
+                              kThreeFiles,
+                              true,
+                              3,
+                              {"text/uri-list"}},
+                    CountCase{"list_refused", {"text/uri-list"}, kThreeFiles, false, 0, {"text/uri-list"}},
+                    CountCase{"empty_list", {"text/uri-list"}, "", true, 0, {"text/uri-list"}},
+                    CountCase{
+                        "neither_text_nor_list", {"image/png", "application/octet-stream"}, kThreeFiles, true, 0, {}},
+                    CountCase{"no_types", {}, "", true, 0, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ItemCountWithoutData, IsZero) {
@@ -188,9 +193,9 @@ TEST_F(DropTargetTest, RoutesAtThePointerNotAtThePointItIsGiven) {
   EXPECT_EQ(toolkit::currentDrag, nullptr);
 
   // Children get the point in their container's coordinates: the frame's.
-  const std::vector<DragEvent> expected{{"left", "enter", CPoint(20, 30)},   {"left", "over", CPoint(25, 35)},
-                                        {"left", "leave", CPoint(120, 40)},  {"right", "enter", CPoint(120, 40)},
-                                        {"right", "drop", CPoint(120, 40)},  {"right", "leave", CPoint(120, 40)}};
+  const std::vector<DragEvent> expected{{"left", "enter", CPoint(20, 30)},  {"left", "over", CPoint(25, 35)},
+                                        {"left", "leave", CPoint(120, 40)}, {"right", "enter", CPoint(120, 40)},
+                                        {"right", "drop", CPoint(120, 40)}, {"right", "leave", CPoint(120, 40)}};
   ASSERT_EQ(log, expected);
   for (const DragEvent& event : log) EXPECT_EQ(event.drag, drag) << event;
 }

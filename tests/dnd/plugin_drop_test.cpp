@@ -107,8 +107,8 @@ TEST_F(PluginDropTest, TheEditorTakesDragsAndAnswersACopyUntilItCloses) {
   dnd_test::expectCopyAnswers(text, 3, true);
   EXPECT_TRUE(dnd_test::linesStarting(text, "request ").empty());  // offered text is one item, unread
 
-  const dnd_test::SourceRun files = drag({"--types", "text/uri-list", "--data",
-                                          "file:///tmp/a.pd\\r\\nfile:///tmp/b.pd\\r\\n", "--end", "leave"});
+  const dnd_test::SourceRun files =
+      drag({"--types", "text/uri-list", "--data", "file:///tmp/a.pd\\r\\nfile:///tmp/b.pd\\r\\n", "--end", "leave"});
   dnd_test::expectCopyAnswers(files, 3, false);
   // The file list is read once, when the drag enters, to count the files.
   EXPECT_EQ(dnd_test::linesStarting(files, "request "), std::vector<std::string>{"request text/uri-list"});

@@ -129,7 +129,8 @@ class Source {
     send(enter_, l);
     for (const auto& [x, y] : options_.points) {
       warp(x, y);
-      const long packed = (static_cast<long>((x + options_.claimDx) & 0xffff) << 16) | ((y + options_.claimDy) & 0xffff);
+      const long packed =
+          (static_cast<long>((x + options_.claimDx) & 0xffff) << 16) | ((y + options_.claimDy) & 0xffff);
       long position[5] = {static_cast<long>(window_), 0, packed, CurrentTime, static_cast<long>(actionMove_)};
       send(position_, position);
       XEvent reply;
@@ -191,8 +192,8 @@ class Source {
     sendTo_ = child;
     long proxy = 0;
     long self = 0;
-    if (readWindow(child, proxy_, XA_WINDOW, proxy) && readWindow(static_cast<Window>(proxy), proxy_, XA_WINDOW, self) &&
-        self == proxy) {
+    if (readWindow(child, proxy_, XA_WINDOW, proxy) &&
+        readWindow(static_cast<Window>(proxy), proxy_, XA_WINDOW, self) && self == proxy) {
       sendTo_ = static_cast<Window>(proxy);
     }
     long version = 0;
@@ -272,7 +273,8 @@ class Source {
       piecesDone_ = false;
     } else {
       XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(options_.data.data()), static_cast<int>(options_.data.size()));
+                      reinterpret_cast<const unsigned char*>(options_.data.data()),
+                      static_cast<int>(options_.data.size()));
     }
     notify(request, request.property);
   }
@@ -284,7 +286,8 @@ class Source {
     const std::size_t left = options_.data.size() - pieceOffset_;
     const std::size_t size = left < options_.incrChunk ? left : options_.incrChunk;
     XChangeProperty(display_, pieceWindow_, pieceProperty_, pieceType_, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(options_.data.data() + pieceOffset_), static_cast<int>(size));
+                    reinterpret_cast<const unsigned char*>(options_.data.data() + pieceOffset_),
+                    static_cast<int>(size));
     pieceOffset_ += size;
     if (size == 0) {
       piecesDone_ = true;

@@ -142,7 +142,8 @@ TEST_F(XdndTest, UnderAWindowManagerTheClientWindowGetsTheProxy) {
   const Window area = XCreateSimpleWindow(host, client, 0, 0, 200, 160, 0, 0, 0);
   const long state[2] = {1, 0};  // NormalState, no icon
   const Atom wmState = XInternAtom(host, "WM_STATE", False);
-  XChangeProperty(host, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
+  XChangeProperty(host, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state),
+                  2);
   XMapWindow(host, area);
   XMapWindow(host, client);
   XSync(host, False);
@@ -189,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"plain_text", {"--types", "text/plain;charset=utf-8,UTF8_STRING", "--data", "hello"}, 1},
         OfferCase{"three_files", {"--types", "text/uri-list", "--data", kThreeFiles}, 3},
         // More than three types travel in the source's XdndTypeList.
-        OfferCase{"three_files_in_a_type_list",
-                  {"--types", "x-special/a,x-special/b,image/png,application/x-kde,text/uri-list", "--data",
-                   kThreeFiles},
-                  3},
+        OfferCase{
+            "three_files_in_a_type_list",
+            {"--types", "x-special/a,x-special/b,image/png,application/x-kde,text/uri-list", "--data", kThreeFiles},
+            3},
         OfferCase{"three_files_in_incr_pieces", {"--types", "text/uri-list", "--data", kThreeFiles, "--incr", "7"}, 3},
         OfferCase{"list_refused", {"--types", "text/uri-list", "--data", kThreeFiles, "--refuse", "1"}, 0},
         OfferCase{"neither_text_nor_files", {"--types", "image/png", "--data", "PNG"}, 0}),
@@ -207,10 +208,9 @@ TEST_F(XdndTest, ViewsUnderThePointerGetTheDragInRoutingOrder) {
   // b's points are in its container's coordinates (the container is at 80, 10).
   // Every position, the first included, comes as a move.
   const std::vector<DragEvent> expected{{"a", "enter", CPoint(20, 20)}, {"a", "over", CPoint(20, 20)},
-                                        {"a", "over", CPoint(40, 30)},
-                                        {"a", "leave", CPoint(100, 50)}, {"b", "enter", CPoint(20, 40)},
-                                        {"b", "over", CPoint(30, 50)},   {"b", "drop", CPoint(30, 50)},
-                                        {"b", "leave", CPoint(30, 50)}};
+                                        {"a", "over", CPoint(40, 30)},  {"a", "leave", CPoint(100, 50)},
+                                        {"b", "enter", CPoint(20, 40)}, {"b", "over", CPoint(30, 50)},
+                                        {"b", "drop", CPoint(30, 50)},  {"b", "leave", CPoint(30, 50)}};
   ASSERT_EQ(log, expected);
   for (const DragEvent& event : log) EXPECT_EQ(event.drag, log.front().drag) << event;
 }
@@ -218,10 +218,11 @@ TEST_F(XdndTest, ViewsUnderThePointerGetTheDragInRoutingOrder) {
 TEST_F(XdndTest, ALeaveReleasesTheContainerAndTheNextDragStartsWithANewOne) {
   openFrame();
   a->keepDrags = true;
-  const SourceRun left = drag({"--types", "text/uri-list", "--data", kThreeFiles, "--at", at(20, 20), "--at",
-                               at(30, 30), "--end", "leave"});
+  const SourceRun left = drag(
+      {"--types", "text/uri-list", "--data", kThreeFiles, "--at", at(20, 20), "--at", at(30, 30), "--end", "leave"});
   dnd_test::expectCopyAnswers(left, 2, false);
-  const std::vector<DragEvent> leaving{{"a", "enter", CPoint(20, 20)}, {"a", "over", CPoint(20, 20)},
+  const std::vector<DragEvent> leaving{{"a", "enter", CPoint(20, 20)},
+                                       {"a", "over", CPoint(20, 20)},
                                        {"a", "over", CPoint(30, 30)},
                                        {"a", "leave", CPoint(30, 30)}};
   ASSERT_EQ(log, leaving);
@@ -279,8 +280,8 @@ TEST_F(XdndTest, ClosingTheFrameDuringADragEndsItForTheViews) {
   delete frame;
   frame = nullptr;
   EXPECT_EQ(toolkit::currentDrag, nullptr);
-  const std::vector<DragEvent> expected{{"a", "enter", CPoint(20, 20)}, {"a", "over", CPoint(20, 20)},
-                                        {"a", "leave", CPoint(20, 20)}};
+  const std::vector<DragEvent> expected{
+      {"a", "enter", CPoint(20, 20)}, {"a", "over", CPoint(20, 20)}, {"a", "leave", CPoint(20, 20)}};
   EXPECT_EQ(log, expected);
 }
 

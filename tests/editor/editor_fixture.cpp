@@ -19,12 +19,10 @@ std::vector<HostCall>& hostCalls() {
   return calls;
 }
 
-std::intptr_t recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
-                            float opt) {
+std::intptr_t recordingHost(vst::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*, float opt) {
   if (opcode == vst::audioMasterVersion) return vst::kVstVersion;
   hostCalls().push_back(HostCall{opcode, index, opt});
-  return opcode == vst::audioMasterAutomate || opcode == vst::audioMasterBeginEdit ||
-                 opcode == vst::audioMasterEndEdit
+  return opcode == vst::audioMasterAutomate || opcode == vst::audioMasterBeginEdit || opcode == vst::audioMasterEndEdit
              ? 1
              : 0;
 }
@@ -44,8 +42,7 @@ bool ScriptedPointer::pointerPosition(toolkit::CPoint& where) {
   return true;
 }
 
-std::unique_ptr<platform::TextField> ScriptedWidgets::openTextField(std::uintptr_t,
-                                                                    const platform::TextFieldLook& look,
+std::unique_ptr<platform::TextField> ScriptedWidgets::openTextField(std::uintptr_t, const platform::TextFieldLook& look,
                                                                     platform::TextFieldEvents* events) {
   auto opened = std::make_unique<ScriptedField>();
   opened->typed = look.text;

@@ -9,15 +9,15 @@
 #include <limits>
 #include <string>
 
-#include "editor/cvalue_text.h"
 #include "channel/channel_layout.h"
+#include "editor/cvalue_text.h"
 #include "platform/shared_memory.h"
 #include "plugin/parameters.h"
 #include "plugin/program_record.h"
 #include "tests/editor/editor_fixture.h"
-#include "tests/plugin/exact_percent.h"
 #include "tests/editor/picture_files.h"
 #include "tests/editor/png_file.h"
+#include "tests/plugin/exact_percent.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cframe.h"
 #include "toolkit/controls/ckick_button.h"
@@ -38,9 +38,7 @@ std::string menuText(const toolkit::COptionMenu* menu) {
   return text;
 }
 
-std::string labelText(const toolkit::CTextLabel* label) {
-  return label && label->getText() ? label->getText() : "";
-}
+std::string labelText(const toolkit::CTextLabel* label) { return label && label->getText() ? label->getText() : ""; }
 
 std::string fieldText(const toolkit::CTextEdit* field) {
   char text[toolkit::kTextBufferSize] = {};
@@ -82,7 +80,7 @@ TEST_F(EditorTest, FirstPaintShowsThePicturesWhereNoControlDrawsText) {
     for (int x = 0; x < 170; ++x) {
       std::uint32_t want = background.at(x, y);
       if (inside(kIdField, x, y)) want = 0x000000;  // black field, black frame, no identifier yet
-      if (inside(kButton, x, y)) want = button.at(x - kButton.left, y - kButton.top);  // released image
+      if (inside(kButton, x, y)) want = button.at(x - kButton.left, y - kButton.top);      // released image
       if (inside(kStatus, x, y)) want = background.at(x - kStatus.left, y - kStatus.top);  // the empty bar
       bool textBox = false;
       for (const CRect& r : texts) {
@@ -113,7 +111,8 @@ TEST_F(EditorTest, FirstPaintMatchesTheReferenceWithinGlyphTolerance) {
   for (int y = 0; y < 150; ++y) {
     for (int x = 0; x < 170; ++x) {
       bool glyph = false;
-      for (const CRect& r : glyphs) glyph = glyph || (inside(r, x, y) && x > r.left && y > r.top && x < r.right - 1 && y < r.bottom - 1);
+      for (const CRect& r : glyphs)
+        glyph = glyph || (inside(r, x, y) && x > r.left && y > r.top && x < r.right - 1 && y < r.bottom - 1);
       const std::uint32_t a = shown.at(x, y);
       const std::uint32_t b = reference.at(x, y);
       if (!glyph) {
@@ -139,9 +138,12 @@ struct LayoutRow {
 
 TEST_F(EditorTest, ControlsFollowTheLayoutInCreationOrder) {
   openEditor();
-  const LayoutRow rows[] = {{"CTextEdit", kIdField, kTagIdentifier, true}, {"CValueText", kSend, kParamSend, true},
-                            {"CValueText", kReceive, kParamReceive, true}, {"CValueText", kDry, kParamDry, true},
-                            {"COptionMenu", kMenu, kParamLatency, true},   {"CKickButton", kButton, kParamResync, true},
+  const LayoutRow rows[] = {{"CTextEdit", kIdField, kTagIdentifier, true},
+                            {"CValueText", kSend, kParamSend, true},
+                            {"CValueText", kReceive, kParamReceive, true},
+                            {"CValueText", kDry, kParamDry, true},
+                            {"COptionMenu", kMenu, kParamLatency, true},
+                            {"CKickButton", kButton, kParamResync, true},
                             {"CTextLabel", kStatus, 0, false}};
   toolkit::CFrame* frame = editor->getFrame();
   EXPECT_EQ(frame->viewAt(7), nullptr) << "more than seven views";
@@ -192,7 +194,9 @@ TEST_P(HostChanges, ShowAtTheNextIdleAndOnlyThere) {
   toolkit::CControl* controls[] = {editor->getSendDisplay(), editor->getReceiveDisplay(), editor->getDryDisplay(),
                                    editor->getBufferMenu()};
   const CRect boxes[] = {kSend, kReceive, kDry, kMenu};
-  auto text = [&] { return c.index == kParamLatency ? menuText(editor->getBufferMenu()) : displayText(controls[c.index]); };
+  auto text = [&] {
+    return c.index == kParamLatency ? menuText(editor->getBufferMenu()) : displayText(controls[c.index]);
+  };
   const std::string old = text();
   EXPECT_EQ(frameImage(*editor).pixels, before.pixels) << "nothing is drawn before the idle";
   editor->idle();
@@ -209,19 +213,18 @@ TEST_P(HostChanges, ShowAtTheNextIdleAndOnlyThere) {
   EXPECT_EQ(paintAll(*editor).pixels, after.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HostChanges,
-    ::testing::Values(HostChange{"receiveQuarter", kParamReceive, 0.25f, "25"},
-                      HostChange{"sendRoundsHalfUp", kParamSend, 0.555f, "56"},
-                      HostChange{"dryZero", kParamDry, 0.0f, "0"},
-                      HostChange{"bufferFirst", kParamLatency, 0.0f, "256"},
-                      HostChange{"bufferSecond", kParamLatency, 0.2f, "512"},
-                      HostChange{"bufferNearest", kParamLatency, 0.75f, "4096"},
-                      HostChange{"bufferLast", kParamLatency, 1.0f, "8192"},
-                      HostChange{"bufferClampedAbove", kParamLatency, 7.0f, "8192"},
-                      HostChange{"bufferNaNKeepsTheChoice", kParamLatency, std::numeric_limits<float>::quiet_NaN(),
-                                 nullptr}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostChanges,
+                         ::testing::Values(HostChange{"receiveQuarter", kParamReceive, 0.25f, "25"},
+                                           HostChange{"sendRoundsHalfUp", kParamSend, 0.555f, "56"},
+                                           HostChange{"dryZero", kParamDry, 0.0f, "0"},
+                                           HostChange{"bufferFirst", kParamLatency, 0.0f, "256"},
+                                           HostChange{"bufferSecond", kParamLatency, 0.2f, "512"},
+                                           HostChange{"bufferNearest", kParamLatency, 0.75f, "4096"},
+                                           HostChange{"bufferLast", kParamLatency, 1.0f, "8192"},
+                                           HostChange{"bufferClampedAbove", kParamLatency, 7.0f, "8192"},
+                                           HostChange{"bufferNaNKeepsTheChoice", kParamLatency,
+                                                      std::numeric_limits<float>::quiet_NaN(), nullptr}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 struct PercentCase {
   float value;

@@ -35,7 +35,7 @@ struct DriftCase {
 void PrintTo(const DriftCase& c, std::ostream* os) { *os << c.name; }
 
 linksim::Setup make(bool tap, double hostRate, double ppm, int hostBlock, double pdRate, int latency,
-           std::vector<linksim::Stall> stalls = {}) {
+                    std::vector<linksim::Stall> stalls = {}) {
   linksim::Setup s;
   s.tap = tap;
   s.hostRate = hostRate;
@@ -63,9 +63,9 @@ const DriftCase kDriftCases[] = {
 };
 
 struct Settling {
-  double seconds = 1e9;     // start of the first window after which all stay settled
-  double mean = 0;          // steady mean distance
-  double windowSpread = 0;  // largest minus smallest window mean once settled
+  double seconds = 1e9;            // start of the first window after which all stay settled
+  double mean = 0;                 // steady mean distance
+  double windowSpread = 0;         // largest minus smallest window mean once settled
   std::int32_t low = 0, high = 0;  // raw distance once settled
 };
 
@@ -138,10 +138,11 @@ TEST_P(AdaptiveDrift, SettlesWithinTenSecondsAndHoldsTheDistance) {
   const Settling s = settling(sim, kSettleLimit, kRun - 15, kRun);
   const double half = setup.hostBlock / 2.0;
   const double expected = setup.latency + (setup.tap ? half : -half);
-  std::printf("[figures] %s: settled after %.1f s, distance %.1f frames (expected %.0f), window means within %.1f, "
-              "raw %d..%d, speed %+.0f ppm, nominal %.0f Hz\n",
-              GetParam().name, s.seconds, s.mean, expected, s.windowSpread, s.low, s.high, 1e6 * sim.link().speed(),
-              sim.link().nominalRate());
+  std::printf(
+      "[figures] %s: settled after %.1f s, distance %.1f frames (expected %.0f), window means within %.1f, "
+      "raw %d..%d, speed %+.0f ppm, nominal %.0f Hz\n",
+      GetParam().name, s.seconds, s.mean, expected, s.windowSpread, s.low, s.high, 1e6 * sim.link().speed(),
+      sim.link().nominalRate());
   EXPECT_LE(s.seconds, kSettleLimit);
   EXPECT_DOUBLE_EQ(sim.link().nominalRate(), setup.hostRate);
   // The counters stand the latency apart, give or take half a host block
@@ -190,9 +191,10 @@ TEST_P(AdaptiveStall, RidesOutAHundredMillisecondStall) {
   for (const auto& [t, m] : means) {
     if (t >= kAt + 1.0) worst = std::max(worst, std::fabs(m - pre.mean));
   }
-  std::printf("[figures] %s: steady %.1f frames before the stall, worst window mean from 1 s after it %.1f frames "
-              "off, speed %+.0f ppm\n",
-              c.name, pre.mean, worst, 1e6 * sim.link().speed());
+  std::printf(
+      "[figures] %s: steady %.1f frames before the stall, worst window mean from 1 s after it %.1f frames "
+      "off, speed %+.0f ppm\n",
+      c.name, pre.mean, worst, 1e6 * sim.link().speed());
   EXPECT_LE(worst, settledFrames(sim.setup()));
   EXPECT_EQ(after.silentFrames, before.silentFrames);
   EXPECT_EQ(after.realigns, before.realigns);

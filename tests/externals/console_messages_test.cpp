@@ -14,10 +14,10 @@ namespace {
 
 struct ConsoleCase {
   const char* name;
-  bool channel;                        // whether a plug-in holds @ID while pd runs
-  std::vector<std::string> boxes;      // object boxes, in creation order
-  std::vector<std::string> expected;   // the externals' lines, in order
-  int refused;                         // boxes pd reports as not created
+  bool channel;                       // whether a plug-in holds @ID while pd runs
+  std::vector<std::string> boxes;     // object boxes, in creation order
+  std::vector<std::string> expected;  // the externals' lines, in order
+  int refused;                        // boxes pd reports as not created
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
@@ -72,7 +72,8 @@ TEST_P(ConsoleMessages, PostsExactlyTheseLines) {
     }
     std::vector<std::string> patch;
     int y = 10;
-    for (const auto& box : c.boxes) patch.push_back("#X obj 10 " + std::to_string(y += 30) + " " + withId(box, id) + ";");
+    for (const auto& box : c.boxes)
+      patch.push_back("#X obj 10 " + std::to_string(y += 30) + " " + withId(box, id) + ";");
     const std::string n = std::to_string(c.boxes.size());
     patch.push_back("#X obj 300 10 loadbang;");
     patch.push_back("#X msg 300 40 \\; pd quit;");
@@ -96,16 +97,14 @@ TEST_F(PdTest, FeedIdentifierFreedWithItsObject) {
   TestChannel plugin(id, 2048);
   ASSERT_TRUE(plugin.ok());
   const std::string patch = folder_.write(
-      "again.pd",
-      {"#N canvas 0 0 300 200 first 0;", "#X obj 10 10 kelfeed~ " + id + ";", "#X restore 10 10 pd first;",
-       "#N canvas 0 0 300 200 second 0;", "#X restore 10 40 pd second;", "#X obj 200 10 loadbang;",
-       "#X msg 200 40 \\; pd-second obj 10 10 kelfeed~ " + id + " \\; pd-second obj 10 40 kelfeed~ " + id +
-           " \\; pd-first clear \\; pd-second obj 10 70 kelfeed~ " + id + " \\; pd quit;",
-       "#X connect 2 0 3 0;"});
+      "again.pd", {"#N canvas 0 0 300 200 first 0;", "#X obj 10 10 kelfeed~ " + id + ";", "#X restore 10 10 pd first;",
+                   "#N canvas 0 0 300 200 second 0;", "#X restore 10 40 pd second;", "#X obj 200 10 loadbang;",
+                   "#X msg 200 40 \\; pd-second obj 10 10 kelfeed~ " + id + " \\; pd-second obj 10 40 kelfeed~ " + id +
+                       " \\; pd-first clear \\; pd-second obj 10 70 kelfeed~ " + id + " \\; pd quit;",
+                   "#X connect 2 0 3 0;"});
   const std::string console = runBatch(patch);
-  const std::vector<std::string> expected = {
-      "kelfeed : CONNECTED -> VST[" + id + "]", "kelfeed: error! invalid id", "kelfeed: error! invalid id",
-      "kelfeed : CONNECTED -> VST[" + id + "]"};
+  const std::vector<std::string> expected = {"kelfeed : CONNECTED -> VST[" + id + "]", "kelfeed: error! invalid id",
+                                             "kelfeed: error! invalid id", "kelfeed : CONNECTED -> VST[" + id + "]"};
   EXPECT_EQ(externalLines(console), expected) << console;
 }
 
@@ -117,14 +116,13 @@ TEST_F(PdTest, LongIdentifierCutToPluginLength) {
   TestChannel plugin(id, 2048);
   ASSERT_TRUE(plugin.ok());
   const std::string tooLong = id + "_and_more_than_the_plugin_keeps_0123456789";
-  const std::string patch = folder_.write(
-      "long.pd", {"#X obj 10 10 kelfeed~ " + tooLong + ";", "#X obj 10 40 keltap~ " + tooLong + ";",
-                  "#X obj 10 70 kelfeed~ " + id + "_another_tail;", "#X obj 200 10 loadbang;",
-                  "#X msg 200 40 \\; pd quit;", "#X connect 3 0 4 0;"});
+  const std::string patch =
+      folder_.write("long.pd", {"#X obj 10 10 kelfeed~ " + tooLong + ";", "#X obj 10 40 keltap~ " + tooLong + ";",
+                                "#X obj 10 70 kelfeed~ " + id + "_another_tail;", "#X obj 200 10 loadbang;",
+                                "#X msg 200 40 \\; pd quit;", "#X connect 3 0 4 0;"});
   const std::string console = runBatch(patch);
   const std::vector<std::string> expected = {"kelfeed : CONNECTED -> VST[" + id + "]",
-                                             "keltap " + id + ": SUCCESS CONNECT VST",
-                                             "kelfeed: error! invalid id"};
+                                             "keltap " + id + ": SUCCESS CONNECT VST", "kelfeed: error! invalid id"};
   EXPECT_EQ(externalLines(console), expected) << console;
 }
 
@@ -156,10 +154,9 @@ TEST_F(PdTest, CauseFollowsTheFixedLine) {
   for (unsigned k = 0; k < platform::SharedMemory::kCandidates; ++k)
     unlink(("/dev/shm" + platform::SharedMemory::objectName(id, k)).c_str());
   const std::string cause = platform::SharedMemory::describe(platform::SharedMemory::Failure::notSharedMemory);
-  const std::vector<std::string> expected = {"kelfeed " + id + ": error! invalid id or fatal error",
-                                             "kelfeed " + id + ": " + cause,
-                                             "keltap " + id + ": error! invalid id or fatal error",
-                                             "keltap " + id + ": " + cause};
+  const std::vector<std::string> expected = {
+      "kelfeed " + id + ": error! invalid id or fatal error", "kelfeed " + id + ": " + cause,
+      "keltap " + id + ": error! invalid id or fatal error", "keltap " + id + ": " + cause};
   EXPECT_EQ(externalLines(console), expected) << console;
 }
 
@@ -169,11 +166,11 @@ TEST_F(PdTest, DspMessageFromThePatchIsRefused) {
   const std::string id = newId("dspmsg");
   TestChannel plugin(id, 2048);
   ASSERT_TRUE(plugin.ok());
-  const std::string patch = folder_.write(
-      "dspmsg.pd", {"#X obj 10 40 kelfeed~ " + id + ";", "#X obj 200 10 loadbang;", "#X msg 10 10 dsp;",
-                    "#X obj 200 40 t b b b;", "#X msg 200 70 \\; pd quit;", "#X obj 300 70 print still-running;",
-                    "#X connect 1 0 3 0;", "#X connect 3 2 2 0;", "#X connect 2 0 0 0;", "#X connect 3 1 5 0;",
-                    "#X connect 3 0 4 0;"});
+  const std::string patch =
+      folder_.write("dspmsg.pd", {"#X obj 10 40 kelfeed~ " + id + ";", "#X obj 200 10 loadbang;", "#X msg 10 10 dsp;",
+                                  "#X obj 200 40 t b b b;", "#X msg 200 70 \\; pd quit;",
+                                  "#X obj 300 70 print still-running;", "#X connect 1 0 3 0;", "#X connect 3 2 2 0;",
+                                  "#X connect 2 0 0 0;", "#X connect 3 1 5 0;", "#X connect 3 0 4 0;"});
   const std::string console = runBatch(patch);
   EXPECT_EQ(countLines(console, "still-running: bang"), 1) << console;
   EXPECT_EQ(countLines(console, "bad arguments for message 'dsp' to object 'kelfeed~'"), 1) << console;

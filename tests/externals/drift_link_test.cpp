@@ -44,11 +44,11 @@
 
 #include "channel/ring_distance.h"
 #include "plugin/parameters.h"
-#include "vst/vst2_abi.h"
 #include "tests/externals/pd_control.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/externals/phase_trace.h"
 #include "tests/harness/host_harness.h"
+#include "vst/vst2_abi.h"
 
 namespace pdtest {
 namespace {
@@ -119,9 +119,9 @@ struct Verdict {
   std::int64_t late = 0;      // whole frames off the median round trip by more than kTripSpread
   double tripMedian = 0, tripMin = 0, tripMax = 0;
   LegFigures send, receive;
-  double settleSeconds = -1;  // after DSP on, from when on every frame and leg sample passed
+  double settleSeconds = -1;              // after DSP on, from when on every frame and leg sample passed
   double hostStallMs = 0, pdStallMs = 0;  // longest time a side's counter stood still
-  std::int64_t excusedEpisodes = 0;  // failing stretches in the steady window that a stall explains
+  std::int64_t excusedEpisodes = 0;       // failing stretches in the steady window that a stall explains
   std::int64_t excusedFrames = 0;
   std::int64_t excusedTotal = 0;  // such stretches since DSP on
 
@@ -288,9 +288,8 @@ class DriftRun {
     std::vector<Span> excused;
     std::size_t lastBad = dspOn_;
     for (const Span& e : episodes) {
-      const bool explained = std::any_of(stalls.begin(), stalls.end(), [&](const Span& s) {
-        return e.begin >= s.begin && e.end <= s.end;
-      });
+      const bool explained = std::any_of(stalls.begin(), stalls.end(),
+                                         [&](const Span& s) { return e.begin >= s.begin && e.end <= s.end; });
       if (explained) {
         excused.push_back(e);
       } else {
@@ -362,8 +361,8 @@ class DriftRun {
     std::vector<Span> spans;
     // pd's counters start a moment after DSP on.
     const auto begin = dspOn_ + static_cast<std::size_t>(0.2 * case_.hostRate);
-    const auto first = std::find_if(samples_.begin(), samples_.end(),
-                                    [begin](const Sample& s) { return s.hostFrames >= begin; });
+    const auto first =
+        std::find_if(samples_.begin(), samples_.end(), [begin](const Sample& s) { return s.hostFrames >= begin; });
     if (first == samples_.end()) return spans;
     const auto recovery = static_cast<std::size_t>(kRecoverySeconds * case_.hostRate);
     struct Still {
@@ -403,7 +402,7 @@ class DriftRun {
   struct Sample {
     std::chrono::steady_clock::time_point when;
     std::size_t hostFrames;
-    double send, receive;             // the legs' distances
+    double send, receive;              // the legs' distances
     std::uint32_t tapRead, feedWrite;  // pd's counters
   };
 
@@ -426,9 +425,8 @@ class DriftRun {
     if (!platform::SharedMemory::openReadOnly(id_, channel::kChannelBytes, memory) || !memory.map()) return;
     const auto* c = static_cast<const channel::ChannelLayout*>(memory.address());
     auto distance = [](const channel::RingHeader& h) {
-      return static_cast<double>(channel::ringDistance(word(h.writeCount),
-                                                       channel::loadLatency(const_cast<std::int32_t&>(h.latency)),
-                                                       word(h.readCount)));
+      return static_cast<double>(channel::ringDistance(
+          word(h.writeCount), channel::loadLatency(const_cast<std::int32_t&>(h.latency)), word(h.readCount)));
     };
     samples_.reserve(20000);
     while (!stop_ && !finished_) {
@@ -457,16 +455,16 @@ class DriftRun {
 };
 
 void report(const DriftCase& c, const char* how, const Verdict& v) {
-  std::printf("%s %s: settled after %.2f s; legs send median %.0f (99%% %.0f..%.0f, all %.0f..%.0f), receive median "
-              "%.0f (99%% %.0f..%.0f, all %.0f..%.0f) for latency %d; round trip median %.1f (%.1f..%.1f, 2 x latency "
-              "%d); frames %lld, dropouts %lld, stale %lld, off the round trip %lld; longest stand-still host %.0f "
-              "ms, pd %.0f ms; %lld failing stretches (%lld frames) explained by stalls\n",
-              c.name, how, v.settleSeconds, v.send.median, v.send.low, v.send.high, v.send.min, v.send.max,
-              v.receive.median, v.receive.low, v.receive.high, v.receive.min, v.receive.max, c.latency, v.tripMedian,
-              v.tripMin, v.tripMax, 2 * c.latency, static_cast<long long>(v.frames),
-              static_cast<long long>(v.dropouts), static_cast<long long>(v.stale), static_cast<long long>(v.late),
-              v.hostStallMs, v.pdStallMs, static_cast<long long>(v.excusedEpisodes),
-              static_cast<long long>(v.excusedFrames));
+  std::printf(
+      "%s %s: settled after %.2f s; legs send median %.0f (99%% %.0f..%.0f, all %.0f..%.0f), receive median "
+      "%.0f (99%% %.0f..%.0f, all %.0f..%.0f) for latency %d; round trip median %.1f (%.1f..%.1f, 2 x latency "
+      "%d); frames %lld, dropouts %lld, stale %lld, off the round trip %lld; longest stand-still host %.0f "
+      "ms, pd %.0f ms; %lld failing stretches (%lld frames) explained by stalls\n",
+      c.name, how, v.settleSeconds, v.send.median, v.send.low, v.send.high, v.send.min, v.send.max, v.receive.median,
+      v.receive.low, v.receive.high, v.receive.min, v.receive.max, c.latency, v.tripMedian, v.tripMin, v.tripMax,
+      2 * c.latency, static_cast<long long>(v.frames), static_cast<long long>(v.dropouts),
+      static_cast<long long>(v.stale), static_cast<long long>(v.late), v.hostStallMs, v.pdStallMs,
+      static_cast<long long>(v.excusedEpisodes), static_cast<long long>(v.excusedFrames));
   std::fflush(stdout);
 }
 
@@ -518,9 +516,10 @@ TEST_P(DriftLink, AdaptHoldsWhatThePlainLinkLoses) {
   // The boxes' own account of the link: the distance near the latency, the
   // host's nominal rate and drift (both boxes move through the ring at the
   // host's pace), and nothing gone wrong that no stall explains.
-  const std::regex line("(keltap|kelfeed) \\S+: connected, latency ([0-9]+), distance (-?[0-9]+), plug-in advancing, "
-                        "underruns ([0-9]+), overruns ([0-9]+), realignments ([0-9]+), adapting to the plug-in at "
-                        "([0-9]+) Hz ([-+][0-9]+) ppm");
+  const std::regex line(
+      "(keltap|kelfeed) \\S+: connected, latency ([0-9]+), distance (-?[0-9]+), plug-in advancing, "
+      "underruns ([0-9]+), overruns ([0-9]+), realignments ([0-9]+), adapting to the plug-in at "
+      "([0-9]+) Hz ([-+][0-9]+) ppm");
   for (const std::string& s : {tap, feed}) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(s, m, line)) << s << "\n" << adapt.console();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "plugin/parameters.h"
-#include "vst/vst2_abi.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/externals/round_trip.h"
 #include "tests/harness/host_harness.h"
+#include "vst/vst2_abi.h"
 
 namespace pdtest {
 namespace {
@@ -170,8 +170,8 @@ TEST_F(EndToEnd, RoundTripThroughPdAndBack) {
     for (const auto* seg : {&before, &after}) {
       ASSERT_GE(seg->windows.size(), 10u);
       const EchoFit m = seg->median();
-      std::printf("channel %d %s pd restart: round trip %zu frames (%.2f ms), gain %.4f, worst correlation %.4f\n",
-                  ch, seg == &before ? "before" : "after", m.lag, 1000.0 * m.lag / kSampleRate, m.gain,
+      std::printf("channel %d %s pd restart: round trip %zu frames (%.2f ms), gain %.4f, worst correlation %.4f\n", ch,
+                  seg == &before ? "before" : "after", m.lag, 1000.0 * m.lag / kSampleRate, m.gain,
                   seg->worstCorrelation());
       EXPECT_NEAR(static_cast<double>(m.lag), 2.0 * kLatency, kHostBlock);
       EXPECT_NEAR(m.gain, echoGain, 0.1 * echoGain);

@@ -38,17 +38,17 @@ TEST_P(ExitRelease, NoBlockStaysOnceNobodyHoldsIt) {
   // asked) and quits.
   const std::string boxes =
       folder_.write("boxes.pd", {"#X obj 10 10 keltap~ " + id + ";", "#X obj 10 40 kelfeed~ " + id + ";"});
-  const std::string quitMessage = c.leave == Leave::closePatchThenQuit ? "\\; pd-boxes.pd menuclose 1 \\; pd quit"
-                                                                      : "\\; pd quit";
-  const std::string control = folder_.write(
-      "control.pd", {"#X obj 200 10 loadbang;",                     // 0
-                     "#X obj 200 40 metro 20;",                     // 1
-                     "#X msg 200 70 symbol " + stopFile + ";",      // 2
-                     "#X obj 200 100 file isfile;",                 // 3
-                     "#X obj 200 130 sel 1;",                       // 4
-                     "#X msg 200 160 " + quitMessage + ";",         // 5
-                     "#X connect 0 0 1 0;", "#X connect 1 0 2 0;", "#X connect 2 0 3 0;", "#X connect 3 0 4 0;",
-                     "#X connect 4 0 5 0;"});
+  const std::string quitMessage =
+      c.leave == Leave::closePatchThenQuit ? "\\; pd-boxes.pd menuclose 1 \\; pd quit" : "\\; pd quit";
+  const std::string control =
+      folder_.write("control.pd", {"#X obj 200 10 loadbang;",                 // 0
+                                   "#X obj 200 40 metro 20;",                 // 1
+                                   "#X msg 200 70 symbol " + stopFile + ";",  // 2
+                                   "#X obj 200 100 file isfile;",             // 3
+                                   "#X obj 200 130 sel 1;",                   // 4
+                                   "#X msg 200 160 " + quitMessage + ";",     // 5
+                                   "#X connect 0 0 1 0;", "#X connect 1 0 2 0;", "#X connect 2 0 3 0;",
+                                   "#X connect 3 0 4 0;", "#X connect 4 0 5 0;"});
 
   TestChannel plugin(id, 2048);
   ASSERT_TRUE(plugin.ok());

@@ -16,8 +16,8 @@ constexpr int kSharedMapping = 0x01;  // MAP_SHARED
 void* const kMapFailed = reinterpret_cast<void*>(-1);
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void* mmap(void* addr, std::size_t length, int prot,
-                                                             int flags, int fd, off_t offset) {
+extern "C" __attribute__((visibility("default"))) void* mmap(void* addr, std::size_t length, int prot, int flags,
+                                                             int fd, off_t offset) {
   if (length == kChannelBytes && (flags & kSharedMapping)) {
     errno = ENOMEM;
     return kMapFailed;
@@ -25,7 +25,7 @@ extern "C" __attribute__((visibility("default"))) void* mmap(void* addr, std::si
   return reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
 }
 
-extern "C" __attribute__((visibility("default"))) void* mmap64(void* addr, std::size_t length, int prot,
-                                                               int flags, int fd, off_t offset) {
+extern "C" __attribute__((visibility("default"))) void* mmap64(void* addr, std::size_t length, int prot, int flags,
+                                                               int fd, off_t offset) {
   return mmap(addr, length, prot, flags, fd, offset);
 }

@@ -29,10 +29,10 @@
 
 #include "channel/ring_distance.h"
 #include "plugin/parameters.h"
-#include "vst/vst2_abi.h"
 #include "tests/externals/pd_control.h"
 #include "tests/externals/pd_fixture.h"
 #include "tests/harness/host_harness.h"
+#include "vst/vst2_abi.h"
 
 namespace pdtest {
 namespace {
@@ -63,7 +63,10 @@ std::uint64_t key(float a, float b) {
 class PacedHost {
  public:
   PacedHost(harness::Instance& fx, double seconds)
-      : fx_(fx), in1_(static_cast<std::size_t>(seconds * kRate)), in2_(in1_.size()), out1_(in1_.size()),
+      : fx_(fx),
+        in1_(static_cast<std::size_t>(seconds * kRate)),
+        in2_(in1_.size()),
+        out1_(in1_.size()),
         out2_(in1_.size()) {
     std::uint32_t seed = 987654321;
     auto noise = [&seed] {
@@ -135,8 +138,8 @@ class EchoTrace {
  public:
   explicit EchoTrace(const PacedHost& host) : host_(host) {
     for (std::size_t k = 0; k < host.frames(); ++k)
-      index_.emplace(key(kReceive * (kPdGain * (kSend * host.in(1)[k])), kReceive * (kPdGain * (kSend * host.in(2)[k]))),
-                     k);
+      index_.emplace(
+          key(kReceive * (kPdGain * (kSend * host.in(1)[k])), kReceive * (kPdGain * (kSend * host.in(2)[k]))), k);
   }
   // The round trip of output frame t, when it carries an input frame.
   std::optional<std::int64_t> lag(std::size_t t) const {
@@ -240,20 +243,28 @@ class Healing : public PdTest {
   // keltap~ -> *~ 0.5 -> kelfeed~, keltap~ also into writesf~, and an
   // expr~ pair that adds infinities (right) and NaN (left) while "nan 1".
   std::string patch() {
-    std::vector<std::string> lines = {
-        "#X obj 10 10 keltap~ " + id_ + ";",                     // 0
-        "#X obj 10 200 kelfeed~ " + id_ + ";",                   // 1
-        "#X obj 10 60 *~ 0.5;",                                  // 2
-        "#X obj 100 60 *~ 0.5;",                                 // 3
-        "#X obj 300 60 writesf~ 2;",                             // 4
-        "#X obj 200 10 sig~ 0;",                                 // 5
-        "#X obj 200 100 expr~ \\$v1*1e30*1e30;",                 // 6: inf
-        "#X obj 200 130 expr~ \\$v1*1e30*1e30-\\$v1*1e30*1e30;",  // 7: NaN
-        "#X obj 10 160 +~;",                                     // 8
-        "#X obj 100 160 +~;",                                    // 9
-        "#X connect 0 0 2 0;", "#X connect 0 1 3 0;", "#X connect 0 0 4 0;", "#X connect 0 1 4 1;",
-        "#X connect 2 0 8 0;", "#X connect 7 0 8 1;", "#X connect 3 0 9 0;", "#X connect 6 0 9 1;",
-        "#X connect 8 0 1 0;", "#X connect 9 0 1 1;", "#X connect 5 0 6 0;", "#X connect 5 0 7 0;"};
+    std::vector<std::string> lines = {"#X obj 10 10 keltap~ " + id_ + ";",                      // 0
+                                      "#X obj 10 200 kelfeed~ " + id_ + ";",                    // 1
+                                      "#X obj 10 60 *~ 0.5;",                                   // 2
+                                      "#X obj 100 60 *~ 0.5;",                                  // 3
+                                      "#X obj 300 60 writesf~ 2;",                              // 4
+                                      "#X obj 200 10 sig~ 0;",                                  // 5
+                                      "#X obj 200 100 expr~ \\$v1*1e30*1e30;",                  // 6: inf
+                                      "#X obj 200 130 expr~ \\$v1*1e30*1e30-\\$v1*1e30*1e30;",  // 7: NaN
+                                      "#X obj 10 160 +~;",                                      // 8
+                                      "#X obj 100 160 +~;",                                     // 9
+                                      "#X connect 0 0 2 0;",
+                                      "#X connect 0 1 3 0;",
+                                      "#X connect 0 0 4 0;",
+                                      "#X connect 0 1 4 1;",
+                                      "#X connect 2 0 8 0;",
+                                      "#X connect 7 0 8 1;",
+                                      "#X connect 3 0 9 0;",
+                                      "#X connect 6 0 9 1;",
+                                      "#X connect 8 0 1 0;",
+                                      "#X connect 9 0 1 1;",
+                                      "#X connect 5 0 6 0;",
+                                      "#X connect 5 0 7 0;"};
     const int control = 10;
     for (const auto& line : controlLines(control, port_, {"tap", "feed", "rec", "nan"})) lines.push_back(line);
     lines.push_back(connectRoute(control, 0, 0));
@@ -279,9 +290,7 @@ class Healing : public PdTest {
     return at;
   }
 
-  void startHost(double seconds) {
-    run_ = std::make_unique<PacedHost>(*fx_, seconds);
-  }
+  void startHost(double seconds) { run_ = std::make_unique<PacedHost>(*fx_, seconds); }
   void sleepFrames(std::size_t frames) {
     const std::size_t until = run_->framesDone() + frames;
     while (run_->framesDone() < until && !run_->finished()) std::this_thread::sleep_for(5ms);
@@ -431,9 +440,10 @@ TEST_F(Healing, HostPausesForThreeSeconds) {
     lastFrame = found->second;
   }
   const std::size_t pauseFrames = static_cast<std::size_t>(3.0 * kRate);
-  std::printf("keltap~ around the pause at input frame %zu: longest silence %zu frames (pause %zu) between input "
-              "frames %zu and %zu; replayed frames %zu, stray %zu\n",
-              paused, longestSilence, pauseFrames, beforeSilence, afterSilence, replayed, stray);
+  std::printf(
+      "keltap~ around the pause at input frame %zu: longest silence %zu frames (pause %zu) between input "
+      "frames %zu and %zu; replayed frames %zu, stray %zu\n",
+      paused, longestSilence, pauseFrames, beforeSilence, afterSilence, replayed, stray);
   // keltap~ played everything the plug-in wrote before it stopped, then
   // silence; after the pause it starts again with the first frame written
   // after it, within the mute of what it played before.
@@ -516,8 +526,9 @@ TEST_F(Healing, NonFiniteSamplesOnBothRings) {
   ASSERT_GT(tap.size(), static_cast<std::size_t>(2 * 4 * kRate)) << pd_->console();
   const auto tapNonFinite = std::count_if(tap.begin(), tap.end(), [](float v) { return !std::isfinite(v); });
   const auto tapZero = std::count(tap.begin(), tap.end(), 0.0f);
-  std::printf("non-finite: plug-in outputs %zu, keltap~ outlets %zd; silent output frames %zu, zero keltap~ samples %zd\n",
-              nonFinite, tapNonFinite, silentWhilePdPoisons, tapZero);
+  std::printf(
+      "non-finite: plug-in outputs %zu, keltap~ outlets %zd; silent output frames %zu, zero keltap~ samples %zd\n",
+      nonFinite, tapNonFinite, silentWhilePdPoisons, tapZero);
   EXPECT_EQ(nonFinite, 0u);
   EXPECT_EQ(tapNonFinite, 0);
   // The poisoned stretches arrive as zeros: the host's 0.5 s on keltap~'s

@@ -206,8 +206,9 @@ TEST_F(LinkMessages, ConnectToAnotherIdentifier) {
   ASSERT_TRUE(pd_->waitFor("kelfeed : CONNECTED -> VST[" + a + "]", 10s)) << pd_->console();
   send("feed1 status");
   EXPECT_EQ(lineMatching(*pd_, "kelfeed " + b + ": connected",
-                         "kelfeed " + b + ": connected, latency 512, distance -?[0-9]+, plug-in (advancing|stopped), "
-                                          "underruns [0-9]+, overruns [0-9]+, realignments [0-9]+"),
+                         "kelfeed " + b +
+                             ": connected, latency 512, distance -?[0-9]+, plug-in (advancing|stopped), "
+                             "underruns [0-9]+, overruns [0-9]+, realignments [0-9]+"),
             "match");
   EXPECT_EQ(countLines(pd_->console(), "kelfeed: error! invalid id"), 1) << pd_->console();
   pd_->kill();

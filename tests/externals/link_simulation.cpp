@@ -57,7 +57,8 @@ void LinkSimulation::hostBlock() {
     channel::readFrames(layout_->receiveRing, channel::ringPosition(plan.readCount), hostLeft_.data(),
                         hostRight_.data(), n);
     for (int i = 0; i < n; ++i) {
-      if (i < static_cast<int>(plan.fresh.begin) || i >= static_cast<int>(plan.fresh.end)) hostLeft_[i] = hostRight_[i] = 0;
+      if (i < static_cast<int>(plan.fresh.begin) || i >= static_cast<int>(plan.fresh.end))
+        hostLeft_[i] = hostRight_[i] = 0;
     }
     if (plan.realigned) {
       channel::storeWord(h.readCount, plan.readCount + static_cast<std::uint32_t>(n));
@@ -94,9 +95,9 @@ void LinkSimulation::pdBlock() {
     }
     feed_.process(layout_->receiveRing, h, left_.data(), right_.data(), n);
   }
-  samples_.push_back({now_, static_cast<std::int32_t>(channel::loadWord(h.writeCount) +
-                                                      static_cast<std::uint32_t>(setup_.latency) -
-                                                      channel::loadWord(h.readCount))});
+  samples_.push_back(
+      {now_, static_cast<std::int32_t>(channel::loadWord(h.writeCount) + static_cast<std::uint32_t>(setup_.latency) -
+                                       channel::loadWord(h.readCount))});
   ++pdBlocks_;
 }
 

@@ -26,9 +26,9 @@ struct Stall {
 };
 
 struct Setup {
-  bool tap = true;           // Pd reads the send ring (keltap~), else writes the receive ring (kelfeed~)
-  double hostRate = 44100;   // nominal
-  double hostPpm = 0;        // the host's clock against the shared time
+  bool tap = true;          // Pd reads the send ring (keltap~), else writes the receive ring (kelfeed~)
+  double hostRate = 44100;  // nominal
+  double hostPpm = 0;       // the host's clock against the shared time
   int hostBlock = 256;
   double pdRate = 44100;
   int pdBlock = 64;
@@ -38,8 +38,8 @@ struct Setup {
 
 // One Pd block's view of the ring, taken right after the block.
 struct Sample {
-  double time;           // seconds
-  std::int32_t distance; // writeCount + latency - readCount
+  double time;            // seconds
+  std::int32_t distance;  // writeCount + latency - readCount
 };
 
 class LinkSimulation {

@@ -80,10 +80,10 @@ std::vector<std::string> controlLines(int first, int port, const std::vector<std
 
 std::string connectRoute(int first, int outlet, int object, int inlet) {
   // outlet -1: the netreceive's own outlet into the route.
-  if (outlet < 0) return "#X connect " + std::to_string(first) + " 0 " + std::to_string(object) + " " +
-                         std::to_string(inlet) + ";";
-  return "#X connect " + std::to_string(first + 1) + " " + std::to_string(outlet) + " " + std::to_string(object) +
-         " " + std::to_string(inlet) + ";";
+  if (outlet < 0)
+    return "#X connect " + std::to_string(first) + " 0 " + std::to_string(object) + " " + std::to_string(inlet) + ";";
+  return "#X connect " + std::to_string(first + 1) + " " + std::to_string(outlet) + " " + std::to_string(object) + " " +
+         std::to_string(inlet) + ";";
 }
 
 }  // namespace pdtest

@@ -31,13 +31,13 @@ std::vector<std::string> runBlocksThenQuit(int first, int blocks) {
   // the N-th bang stops DSP after exactly N blocks.
   auto at = [first](int k) { return std::to_string(first + k); };
   return {
-      "#X obj 600 10 loadbang;",                                   // +0
-      "#X msg 600 40 \\; pd dsp 1;",                               // +1
-      "#X obj 600 70 bang~;",                                      // +2
-      "#X obj 600 100 f 1;",                                       // +3
-      "#X obj 650 100 + 1;",                                       // +4
-      "#X obj 600 130 sel " + std::to_string(blocks) + ";",        // +5
-      "#X msg 600 160 \\; pd dsp 0 \\; pd quit;",                  // +6
+      "#X obj 600 10 loadbang;",                             // +0
+      "#X msg 600 40 \\; pd dsp 1;",                         // +1
+      "#X obj 600 70 bang~;",                                // +2
+      "#X obj 600 100 f 1;",                                 // +3
+      "#X obj 650 100 + 1;",                                 // +4
+      "#X obj 600 130 sel " + std::to_string(blocks) + ";",  // +5
+      "#X msg 600 160 \\; pd dsp 0 \\; pd quit;",            // +6
       "#X connect " + at(0) + " 0 " + at(1) + " 0;",
       "#X connect " + at(2) + " 0 " + at(3) + " 0;",
       "#X connect " + at(3) + " 0 " + at(4) + " 0;",

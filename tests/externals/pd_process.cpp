@@ -30,12 +30,10 @@ bool toolsRequired() {
   return ci && std::strcmp(ci, "true") == 0;
 }
 
-PdProcess::PdProcess(const std::string& patch, const std::vector<std::string>& extra,
-                     const std::string& preload) {
+PdProcess::PdProcess(const std::string& patch, const std::vector<std::string>& extra, const std::string& preload) {
   const std::string pd = findPd();
   if (pd.empty()) return;
-  std::vector<std::string> args = {pd, "-nogui", "-nosound", "-nrt", "-noprefs", "-stderr",
-                                   "-path", KELBRA_PD_DIR};
+  std::vector<std::string> args = {pd, "-nogui", "-nosound", "-nrt", "-noprefs", "-stderr", "-path", KELBRA_PD_DIR};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("-open");
   args.push_back(patch);
@@ -110,8 +108,7 @@ void PdProcess::readLoop(int fd) {
 
 bool PdProcess::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout,
-                           [&] { return eof_ || console_.find(text) != std::string::npos; }) &&
+  return changed_.wait_for(lock, timeout, [&] { return eof_ || console_.find(text) != std::string::npos; }) &&
          console_.find(text) != std::string::npos;
 }
 

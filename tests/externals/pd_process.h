@@ -25,8 +25,7 @@ class PdProcess {
  public:
   // Starts `pd -nogui -nosound -nrt -stderr -path <externals> <extra...> -open <patch>`,
   // with `preload` (a library path) preloaded into it when given.
-  PdProcess(const std::string& patch, const std::vector<std::string>& extra = {},
-            const std::string& preload = {});
+  PdProcess(const std::string& patch, const std::vector<std::string>& extra = {}, const std::string& preload = {});
   ~PdProcess();
   PdProcess(const PdProcess&) = delete;
   PdProcess& operator=(const PdProcess&) = delete;

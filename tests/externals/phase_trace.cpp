@@ -17,7 +17,8 @@ PhaseTrace::Reading PhaseTrace::decode(std::int64_t t, float left, float right, 
   Reading r;
   r.amplitude = std::hypot(static_cast<double>(left), static_cast<double>(right)) / (amplitude_ * gain);
   const double period = static_cast<double>(kPeriod);
-  const double carried = std::atan2(static_cast<double>(left), static_cast<double>(right)) / (2 * std::numbers::pi) * period;
+  const double carried =
+      std::atan2(static_cast<double>(left), static_cast<double>(right)) / (2 * std::numbers::pi) * period;
   r.lag = std::fmod(static_cast<double>(t % kPeriod) - carried, period);
   if (r.lag < 0) r.lag += period;
   return r;

@@ -24,12 +24,9 @@ struct BlockCase {
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 const BlockCase kCases[] = {
-    {"FromZeroWithLatency", 0, 2048, 64},
-    {"CrossesTheEnd", 16382, 0, 4},
-    {"LastFrameThenFromZero", 16383, 0, 64},
-    {"LatencyPushesPast2To32", 0xFFFFFF00u, 8192, 300},
-    {"LongerThanTheRing", 100, 256, 40000},
-    {"EmptyBlock", 77, 512, 0},
+    {"FromZeroWithLatency", 0, 2048, 64},    {"CrossesTheEnd", 16382, 0, 4},
+    {"LastFrameThenFromZero", 16383, 0, 64}, {"LatencyPushesPast2To32", 0xFFFFFF00u, 8192, 300},
+    {"LongerThanTheRing", 100, 256, 40000},  {"EmptyBlock", 77, 512, 0},
     {"NegativeCount", 77, 512, -5},
 };
 
@@ -63,7 +60,8 @@ TEST_P(RingBlocks, FeedWritesEachFrameAtItsPosition) {
   // overwriting earlier ones.
   std::vector<float> expected(channel::kRingFloats, -1.0f);
   for (int i = 0; i < n; ++i) {
-    const std::uint32_t f = (c.count + static_cast<std::uint32_t>(c.latency) + static_cast<std::uint32_t>(i)) % kRingFrames;
+    const std::uint32_t f =
+        (c.count + static_cast<std::uint32_t>(c.latency) + static_cast<std::uint32_t>(i)) % kRingFrames;
     expected[2 * f] = left[i];
     expected[2 * f + 1] = right[i];
   }

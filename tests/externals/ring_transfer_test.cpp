@@ -79,10 +79,10 @@ TEST_P(FeedPositions, WritesAtLatencyAheadAndWraps) {
 
   // Left carries 1, 2, 3, ... (a running sum of ones), right its negative.
   const std::string console = runBatch(folder_.write(
-      "feed.pd", patchOf({"#X obj 10 10 sig~ 1;", "#X obj 10 40 rpole~ 1;", "#X obj 100 70 *~ -1;",
-                          "#X obj 10 100 kelfeed~ " + id + ";"},
-                         {"#X connect 0 0 1 0;", "#X connect 1 0 2 0;", "#X connect 1 0 3 0;", "#X connect 2 0 3 1;"},
-                         blocks)));
+      "feed.pd",
+      patchOf({"#X obj 10 10 sig~ 1;", "#X obj 10 40 rpole~ 1;", "#X obj 100 70 *~ -1;",
+               "#X obj 10 100 kelfeed~ " + id + ";"},
+              {"#X connect 0 0 1 0;", "#X connect 1 0 2 0;", "#X connect 1 0 3 0;", "#X connect 2 0 3 1;"}, blocks)));
 
   const std::uint32_t frames = kBlock * static_cast<std::uint32_t>(blocks);
   std::vector<float> expected(channel::kRingFloats, kUntouched);
@@ -130,9 +130,9 @@ TEST_P(TapPositions, ReadsFromReadCountAndWraps) {
   presetCounters(a, {33, 44, 11, 22});
   fillRing(seen.layout().receiveRing, kUntouched);
 
-  const std::string console = runBatch(folder_.write(
-      "tap.pd", patchOf({"#X obj 10 10 keltap~ " + tapId + ";", "#X obj 10 60 kelfeed~ " + seeId + ";"},
-                        {"#X connect 0 0 1 0;", "#X connect 0 1 1 1;"}, blocks)));
+  const std::string console = runBatch(
+      folder_.write("tap.pd", patchOf({"#X obj 10 10 keltap~ " + tapId + ";", "#X obj 10 60 kelfeed~ " + seeId + ";"},
+                                      {"#X connect 0 0 1 0;", "#X connect 0 1 1 1;"}, blocks)));
 
   const std::uint32_t frames = kBlock * static_cast<std::uint32_t>(blocks);
   std::vector<float> expected(channel::kRingFloats, kUntouched);
@@ -166,10 +166,10 @@ TEST_F(PdTest, TwoTapsReadConsecutiveStretches) {
   constexpr int kBlocks = 5;
 
   // The first tap's left channel lands left, the second tap's right.
-  const std::string console = runBatch(folder_.write(
-      "two.pd", patchOf({"#X obj 10 10 keltap~ " + tapId + ";", "#X obj 200 10 keltap~ " + tapId + ";",
-                         "#X obj 10 60 kelfeed~ " + seeId + ";"},
-                        {"#X connect 0 0 2 0;", "#X connect 1 0 2 1;"}, kBlocks)));
+  const std::string console = runBatch(
+      folder_.write("two.pd", patchOf({"#X obj 10 10 keltap~ " + tapId + ";", "#X obj 200 10 keltap~ " + tapId + ";",
+                                       "#X obj 10 60 kelfeed~ " + seeId + ";"},
+                                      {"#X connect 0 0 2 0;", "#X connect 1 0 2 1;"}, kBlocks)));
 
   const float* ring = seen.layout().receiveRing;
   // Which tap runs first is pd's choice, but it must stay the same.

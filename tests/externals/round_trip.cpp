@@ -6,8 +6,8 @@
 
 namespace pdtest {
 
-EchoFit fitEcho(const std::vector<float>& input, const std::vector<float>& echo, std::size_t start,
-                std::size_t window, std::size_t minLag, std::size_t maxLag) {
+EchoFit fitEcho(const std::vector<float>& input, const std::vector<float>& echo, std::size_t start, std::size_t window,
+                std::size_t minLag, std::size_t maxLag) {
   EchoFit best;
   double echoEnergy = 0;
   for (std::size_t t = start; t < start + window; ++t) echoEnergy += double(echo[t]) * echo[t];

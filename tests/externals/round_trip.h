@@ -18,7 +18,7 @@ struct EchoFit {
 // Fits `echo[t] ~ gain * input[t - lag]` over [start, start + window) for the
 // lags in [minLag, maxLag]. The caller keeps start >= maxLag and the window
 // inside both signals.
-EchoFit fitEcho(const std::vector<float>& input, const std::vector<float>& echo, std::size_t start,
-                std::size_t window, std::size_t minLag, std::size_t maxLag);
+EchoFit fitEcho(const std::vector<float>& input, const std::vector<float>& echo, std::size_t start, std::size_t window,
+                std::size_t minLag, std::size_t maxLag);
 
 }  // namespace pdtest

@@ -9,8 +9,8 @@
 namespace spectrum {
 namespace {
 
-constexpr double kBeta = 20.0;    // Kaiser: sidelobes near -150 dB, main lobe about 6.4 bins wide each side
-constexpr int kLobeBins = 12;     // bins either side that belong to a tone
+constexpr double kBeta = 20.0;  // Kaiser: sidelobes near -150 dB, main lobe about 6.4 bins wide each side
+constexpr int kLobeBins = 12;   // bins either side that belong to a tone
 
 double besselI0(double x) {
   double sum = 1, term = 1;

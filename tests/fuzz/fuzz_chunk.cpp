@@ -26,12 +26,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vst/host_text.h"
 #include "plugin/parameters.h"
 #include "plugin/program_record.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/plugin_instance.h"
 #include "tests/fuzz/text_requests.h"
+#include "vst/host_text.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ float floatAt(const std::vector<unsigned char>& chunk, std::size_t offset) {
 // The program a chunk holds, in effect: its three gains read back as stored,
 // the latency at the choice its stored index selects (the previous one when
 // the index is not 0..5), and a connection exactly when it has an identifier.
-void expectApplied(Instance& instance, const std::vector<unsigned char>& chunk, float latencyBefore,
-                   const char* when) {
+void expectApplied(Instance& instance, const std::vector<unsigned char>& chunk, float latencyBefore, const char* when) {
   for (std::int32_t index = 0; index < 3; ++index) {
     const float stored = floatAt(chunk, offsetof(ProgramRecord, send) + 4 * static_cast<std::size_t>(index));
     const float now = instance.effect->getParameter(instance.effect, index);

@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "vst/host_text.h"
 #include "plugin/program_record.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/plugin_instance.h"
 #include "tests/fuzz/text_requests.h"
+#include "vst/host_text.h"
 
 namespace {
 

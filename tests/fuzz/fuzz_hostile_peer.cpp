@@ -92,10 +92,10 @@ float finiteOrZero(float sample) { return std::isfinite(sample) ? sample : 0.0f;
 
 // What a reader plays of one block, by the rules alone.
 struct ModelPlan {
-  std::uint32_t start = 0;      // the count of the block's first frame
-  std::int64_t distance = 0;    // from start to the writer's end
-  std::uint32_t muted = 0;      // leading frames silenced: played before the writer stopped
-  bool waiting = false;         // the writer is still stopped: the whole block is silence
+  std::uint32_t start = 0;    // the count of the block's first frame
+  std::int64_t distance = 0;  // from start to the writer's end
+  std::uint32_t muted = 0;    // leading frames silenced: played before the writer stopped
+  bool waiting = false;       // the writer is still stopped: the whole block is silence
   bool underrun = false;
   bool overrun = false;
   bool realigned = false;
@@ -219,8 +219,8 @@ struct Peer {
                    "%s: send ring float %u is %a, expected %a", step, i, static_cast<double>(got),
                    static_cast<double>(want));
         FUZZ_CHECK(fuzzing::bitsOf(layout->receiveRing[i]) == fuzzing::bitsOf(expected.receiveRing[i]),
-                   "%s: receive ring float %u is %a, expected %a", step, i,
-                   static_cast<double>(layout->receiveRing[i]), static_cast<double>(expected.receiveRing[i]));
+                   "%s: receive ring float %u is %a, expected %a", step, i, static_cast<double>(layout->receiveRing[i]),
+                   static_cast<double>(expected.receiveRing[i]));
       }
     }
     expectHeaders(expected, step);
@@ -306,18 +306,17 @@ ModelPlan process(Peer& peer, std::int32_t frames, bool inPlace, fuzzing::Sample
   if (frames > 0) {
     const auto n = static_cast<std::uint32_t>(frames);
     plan = peer.plugReader.read(receiveBefore.writeCount, receiveBefore.latency, receiveBefore.readCount, n);
-    expectPlan(channel::planRead(peer.plugShadow, receiveBefore.writeCount, receiveBefore.latency,
-                                 receiveBefore.readCount, n),
-               plan, n, "planRead on the receive ring");
+    expectPlan(
+        channel::planRead(peer.plugShadow, receiveBefore.writeCount, receiveBefore.latency, receiveBefore.readCount, n),
+        plan, n, "planRead on the receive ring");
   }
 
   peer.instance.effect->processReplacing(peer.instance.effect, ins, outs, frames);
 
   if (frames <= 0) {
-    const bool untouched =
-        inPlace ? std::memcmp(out1.data(), in1.data(), length * sizeof(float)) == 0 &&
-                      std::memcmp(out2.data(), in2.data(), length * sizeof(float)) == 0
-                : out1[0] == 123.0f && out2[0] == 123.0f;
+    const bool untouched = inPlace ? std::memcmp(out1.data(), in1.data(), length * sizeof(float)) == 0 &&
+                                         std::memcmp(out2.data(), in2.data(), length * sizeof(float)) == 0
+                                   : out1[0] == 123.0f && out2[0] == 123.0f;
     FUZZ_CHECK(untouched, "%d frames wrote output", frames);
     if (full) peer.expectBlock(*expected, "process");
     return plan;
@@ -395,7 +394,8 @@ void feed(Peer& peer, std::int32_t frames, fuzzing::SampleSource& source, bool f
     headers.receiveHeader = peer.layout->receiveHeader;
   }
   ChannelLayout& ch = *peer.layout;
-  const std::int32_t distance = externals::feedBlock(ch.receiveRing, ch.receiveHeader, left.data(), right.data(), frames);
+  const std::int32_t distance =
+      externals::feedBlock(ch.receiveRing, ch.receiveHeader, left.data(), right.data(), frames);
   channel::RingHeader& header = expected->receiveHeader;
   if (frames > 0) {
     const auto n = static_cast<std::uint32_t>(frames);
@@ -414,7 +414,8 @@ void feed(Peer& peer, std::int32_t frames, fuzzing::SampleSource& source, bool f
     header.writeCount += n;
   }
   // From the plug-in's readCount to the writer's end after the block.
-  const std::int64_t want = signedGap(header.writeCount + static_cast<std::uint32_t>(header.latency) - header.readCount);
+  const std::int64_t want =
+      signedGap(header.writeCount + static_cast<std::uint32_t>(header.latency) - header.readCount);
   FUZZ_CHECK(distance == want, "feed of %d frames answered the distance %d, expected %lld", frames, distance,
              static_cast<long long>(want));
   if (full) {

@@ -116,8 +116,8 @@ void remember(std::string_view id) {
     if (names.size() >= kRememberedNames) names.clear();
     const auto [it, fresh] = names.emplace(name, Named{std::string(id), candidate});
     FUZZ_CHECK(fresh || (it->second.id == id && it->second.candidate == candidate),
-               "\"%s\" candidate %u and \"%s\" candidate %u share the name \"%s\"", printable(id).c_str(),
-               candidate, printable(it->second.id).c_str(), it->second.candidate, printable(name).c_str());
+               "\"%s\" candidate %u and \"%s\" candidate %u share the name \"%s\"", printable(id).c_str(), candidate,
+               printable(it->second.id).c_str(), it->second.candidate, printable(name).c_str());
   }
 }
 

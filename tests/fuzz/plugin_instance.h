@@ -16,8 +16,8 @@
 #include "platform/shared_memory.h"
 #include "plugin/kelbra.h"
 #include "plugin/program_record.h"
-#include "vst/vst2_abi.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "vst/vst2_abi.h"
 
 namespace fuzzing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "vst/vst2_abi.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "vst/vst2_abi.h"
 
 namespace fuzzing {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
-#include "vst/vst2_abi.h"
 #include "tests/harness/host_harness.h"
 #include "tests/plugin/test_support.h"
+#include "vst/vst2_abi.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST_F(EffectRecord, FreshInstanceDescribesItself) {
   EXPECT_EQ(e.uniqueID, 0x6b656c62);
   EXPECT_EQ(e.version, 1);
   // 49 with the editor; a build without the GUI has none and offers no window.
-  EXPECT_EQ(e.flags, (KELBRA_HAS_EDITOR ? vst::effFlagsHasEditor : 0) | vst::effFlagsCanReplacing |
-                         vst::effFlagsProgramChunks);
+  EXPECT_EQ(e.flags,
+            (KELBRA_HAS_EDITOR ? vst::effFlagsHasEditor : 0) | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks);
   EXPECT_EQ(e.ioRatio, 1.0f);
   EXPECT_EQ(e.initialDelay, 0);
   EXPECT_EQ(e.resvd1, 0);
@@ -68,7 +68,8 @@ TEST_F(EffectRecord, FreshInstanceDescribesItself) {
 TEST_F(EffectRecord, ExportsOnlyTheTwoEntryPointsAndTheyAreOneFunction) {
   ASSERT_NE(library->entry("VSTPluginMain"), nullptr);
   EXPECT_EQ(library->entry("main"), library->entry("VSTPluginMain"));
-  for (const char* hidden : {"_ZN6Kelbra15processReplacingEPPfS1_i", "_Z18makeDefaultProgramv", "_Z12createEditorP6Kelbra"}) {
+  for (const char* hidden :
+       {"_ZN6Kelbra15processReplacingEPPfS1_i", "_Z18makeDefaultProgramv", "_Z12createEditorP6Kelbra"}) {
     EXPECT_EQ(library->entry(hidden), nullptr) << hidden;
   }
   Instance viaMain(*library, host, "main");
@@ -203,30 +204,30 @@ TEST_P(TextRequests, AnswerATerminatedTextWithinTheirWidth) {
       << "a missing buffer is no fault";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, TextRequests,
-    ::testing::Values(TextRequest{"nameSend", vst::effGetParamName, 0, 8, "send"},
-                      TextRequest{"nameLatency", vst::effGetParamName, 3, 8, "latency"},
-                      TextRequest{"nameIndex4", vst::effGetParamName, 4, 8, ""},
-                      TextRequest{"nameResync", vst::effGetParamName, 6, 8, ""},
-                      TextRequest{"nameNegative", vst::effGetParamName, -1, 8, ""},
-                      TextRequest{"nameHuge", vst::effGetParamName, 1 << 30, 8, ""},
-                      TextRequest{"displayDry", vst::effGetParamDisplay, 2, 8, "100"},
-                      TextRequest{"displayLatency", vst::effGetParamDisplay, 3, 8, ""},
-                      TextRequest{"displayIndex4", vst::effGetParamDisplay, 4, 8, ""},
-                      TextRequest{"displayNegative", vst::effGetParamDisplay, -1, 8, ""},
-                      TextRequest{"labelSend", vst::effGetParamLabel, 0, 8, ""},
-                      TextRequest{"labelIndex9", vst::effGetParamLabel, 9, 8, ""},
-                      TextRequest{"labelNegative", vst::effGetParamLabel, -7, 8, ""},
-                      TextRequest{"programName", vst::effGetProgramName, 0, 24, "kelbra"},
-                      TextRequest{"programNameIndexed0", vst::effGetProgramNameIndexed, 0, 24, ""},
-                      TextRequest{"programNameIndexed5", vst::effGetProgramNameIndexed, 5, 24, ""},
-                      TextRequest{"programNameIndexedNegative", vst::effGetProgramNameIndexed, -1, 24, ""},
-                      TextRequest{"effectName", vst::effGetEffectName, 0, 32, "kelbra"},
-                      TextRequest{"vendor", vst::effGetVendorString, 0, 64, "tessel-works"},
-                      TextRequest{"product", vst::effGetProductString, 0, 64, "kelbra"},
-                      TextRequest{"shellNext", vst::effShellGetNextPlugin, 0, 64, ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, TextRequests,
+                         ::testing::Values(TextRequest{"nameSend", vst::effGetParamName, 0, 8, "send"},
+                                           TextRequest{"nameLatency", vst::effGetParamName, 3, 8, "latency"},
+                                           TextRequest{"nameIndex4", vst::effGetParamName, 4, 8, ""},
+                                           TextRequest{"nameResync", vst::effGetParamName, 6, 8, ""},
+                                           TextRequest{"nameNegative", vst::effGetParamName, -1, 8, ""},
+                                           TextRequest{"nameHuge", vst::effGetParamName, 1 << 30, 8, ""},
+                                           TextRequest{"displayDry", vst::effGetParamDisplay, 2, 8, "100"},
+                                           TextRequest{"displayLatency", vst::effGetParamDisplay, 3, 8, ""},
+                                           TextRequest{"displayIndex4", vst::effGetParamDisplay, 4, 8, ""},
+                                           TextRequest{"displayNegative", vst::effGetParamDisplay, -1, 8, ""},
+                                           TextRequest{"labelSend", vst::effGetParamLabel, 0, 8, ""},
+                                           TextRequest{"labelIndex9", vst::effGetParamLabel, 9, 8, ""},
+                                           TextRequest{"labelNegative", vst::effGetParamLabel, -7, 8, ""},
+                                           TextRequest{"programName", vst::effGetProgramName, 0, 24, "kelbra"},
+                                           TextRequest{"programNameIndexed0", vst::effGetProgramNameIndexed, 0, 24, ""},
+                                           TextRequest{"programNameIndexed5", vst::effGetProgramNameIndexed, 5, 24, ""},
+                                           TextRequest{"programNameIndexedNegative", vst::effGetProgramNameIndexed, -1,
+                                                       24, ""},
+                                           TextRequest{"effectName", vst::effGetEffectName, 0, 32, "kelbra"},
+                                           TextRequest{"vendor", vst::effGetVendorString, 0, 64, "tessel-works"},
+                                           TextRequest{"product", vst::effGetProductString, 0, 64, "kelbra"},
+                                           TextRequest{"shellNext", vst::effShellGetNextPlugin, 0, 64, ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EffectRecord, ProgramNameRoundTrip) {
   Instance fx(*library, host);
@@ -268,11 +269,11 @@ TEST_F(EffectRecord, ChunkIsThe80ByteRecord) {
   Instance fx(*library, host);
   const std::vector<unsigned char> chunk = fx.chunk();
   ASSERT_EQ(chunk.size(), 80u);
-  const unsigned char golden[80] = {
-      0xe8, 0x03, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0x80, 0x3f, 0, 0, 0x40, 0x40,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'k', 'e', 'l', 'b', 'r', 'a', 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const unsigned char golden[80] = {0xe8, 0x03, 0,    0,    0, 0,   0x80, 0x3f, 0,   0,   0x80, 0x3f, 0, 0, 0x80, 0x3f,
+                                    0,    0,    0x40, 0x40, 0, 0,   0,    0,    0,   0,   0,    0,    0, 0, 0,    0,
+                                    0,    0,    0,    0,    0, 0,   0,    0,    0,   0,   0,    0,    0, 0, 0,    0,
+                                    0,    0,    0,    0,    0, 'k', 'e',  'l',  'b', 'r', 'a',  0,    0, 0, 0,    0,
+                                    0,    0,    0,    0,    0, 0,   0,    0,    0,   0,   0,    0,    0, 0, 0,    0};
   EXPECT_EQ(std::memcmp(chunk.data(), golden, 80), 0);
 }
 

@@ -24,7 +24,7 @@ inline std::optional<Hundredfold> hundredfold(float value) {
   const float fraction = std::frexp(value, &exponent);  // value = fraction x 2^exponent, |fraction| in [0.5, 1)
   const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 24));  // exact: 24 bits
   int e = exponent - 24;                                                      // value = mantissa x 2^e
-  const std::int64_t n = mantissa * 100;  // |n| < 2^31
+  const std::int64_t n = mantissa * 100;                                      // |n| < 2^31
   if (e >= 0) {
     if (e > 29) return std::nullopt;
     return Hundredfold{n * (std::int64_t{1} << e), 0};

@@ -135,8 +135,8 @@ TEST(HostThreads, ChunkReadsAndRestoresMeetAutomationAndAudioSafely) {
   EXPECT_EQ(plugin.connectionId(), idB);
   EXPECT_GT(blocks.load(), 100);
   EXPECT_GT(settings.load(), 1000);
-  std::printf("%d chunks read and %d restored against %ld blocks and %ld parameter settings\n", chunksRead,
-              restores, blocks.load(), settings.load());
+  std::printf("%d chunks read and %d restored against %ld blocks and %ld parameter settings\n", chunksRead, restores,
+              blocks.load(), settings.load());
 }
 
 // An instance is deleted on one thread while another thread makes a new one

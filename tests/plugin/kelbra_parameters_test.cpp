@@ -20,9 +20,9 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct LatencyCase {
-  float value;           // the host value handed to setParameter
-  std::int32_t frames;   // expected frames after starting from 2048
-  float answered;        // what getParameter then answers
+  float value;          // the host value handed to setParameter
+  std::int32_t frames;  // expected frames after starting from 2048
+  float answered;       // what getParameter then answers
 };
 
 class LatencyChoice : public ::testing::TestWithParam<LatencyCase> {};
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LatencyCase{kNaN, 2048, 0.6f}));
 
 struct StoredIndexCase {
-  float stored;        // the record's latency field
+  float stored;         // the record's latency field
   std::int32_t frames;  // after the record is applied, starting from 512
 };
 
@@ -115,17 +115,16 @@ TEST_P(ParamDisplay, ShowsTheTruncatedPercentageWithinEightCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ParamDisplay,
-                         ::testing::Values(DisplayCase{0.5f, "50"}, DisplayCase{1.0f, "100"},
-                                           DisplayCase{1.5f, "150"}, DisplayCase{0.2899999f, "28"},
+                         ::testing::Values(DisplayCase{0.5f, "50"}, DisplayCase{1.0f, "100"}, DisplayCase{1.5f, "150"},
+                                           DisplayCase{0.2899999f, "28"},
                                            // stored just below the written value: no rounding up
-                                           DisplayCase{0.29f, "28"}, DisplayCase{0.01f, "0"},
-                                           DisplayCase{0.57f, "56"}, DisplayCase{1.13f, "112"},
-                                           DisplayCase{-0.29f, "-28"},
-                                           DisplayCase{0.0f, "0"}, DisplayCase{-0.5f, "-50"},
-                                           DisplayCase{0.555f, "55"}, DisplayCase{99999.99f, "9999999"},
-                                           DisplayCase{1e6f, "Huge!"}, DisplayCase{-1e6f, "Huge!"},
-                                           DisplayCase{kInf, "Huge!"}, DisplayCase{-kInf, "Huge!"},
-                                           DisplayCase{3e30f, "Huge!"}, DisplayCase{kNaN, "NaN"}));
+                                           DisplayCase{0.29f, "28"}, DisplayCase{0.01f, "0"}, DisplayCase{0.57f, "56"},
+                                           DisplayCase{1.13f, "112"}, DisplayCase{-0.29f, "-28"},
+                                           DisplayCase{0.0f, "0"}, DisplayCase{-0.5f, "-50"}, DisplayCase{0.555f, "55"},
+                                           DisplayCase{99999.99f, "9999999"}, DisplayCase{1e6f, "Huge!"},
+                                           DisplayCase{-1e6f, "Huge!"}, DisplayCase{kInf, "Huge!"},
+                                           DisplayCase{-kInf, "Huge!"}, DisplayCase{3e30f, "Huge!"},
+                                           DisplayCase{kNaN, "NaN"}));
 
 TEST(ParamDisplay, EveryHundredthUpToTwoShowsItsExactProductTruncated) {
   Kelbra plugin(nullptr);

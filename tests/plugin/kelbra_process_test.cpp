@@ -285,7 +285,8 @@ TEST_F(Connected, WithinTheLatencyOutputsAreExactlyTheMix) {
   plugin->setParameter(kParamSend, 0.8f);
   plugin->setParameter(kParamReceive, 0.3f);
   plugin->setParameter(kParamDry, 0.7f);
-  for (std::uint32_t i = 0; i < channel::kRingFloats; ++i) ch().receiveRing[i] = std::sin(0.01f * static_cast<float>(i));
+  for (std::uint32_t i = 0; i < channel::kRingFloats; ++i)
+    ch().receiveRing[i] = std::sin(0.01f * static_cast<float>(i));
   Block block(300);
   std::uint32_t frames = 0;
   for (int call = 0; call < 200; ++call) {

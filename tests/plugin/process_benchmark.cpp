@@ -43,9 +43,8 @@ void run(benchmark::State& state, bool connected) {
     benchmark::DoNotOptimize(b.out1.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ProcessConnected(benchmark::State& state) { run(state, true); }
@@ -70,9 +69,8 @@ void BM_ReferenceCopies(benchmark::State& state) {
     benchmark::DoNotOptimize(b.out1.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ProcessConnected)->RangeMultiplier(2)->Range(32, 8192);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "channel/channel_layout.h"
-#include "vst/aeff_editor.h"
 #include "platform/shared_memory.h"
+#include "vst/aeff_editor.h"
 
 namespace testing_support {
 

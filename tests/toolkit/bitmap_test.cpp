@@ -22,8 +22,8 @@ using toolkit_test::rgb;
 
 namespace {
 
-constexpr int kBackground = 101;   // 170 x 150, pixel (x, y) = (x, y, (x + y) % 256)
-constexpr int kTwoStates = 102;    // 30 x 32: red above, blue below, white and near-white dots
+constexpr int kBackground = 101;  // 170 x 150, pixel (x, y) = (x, y, (x + y) % 256)
+constexpr int kTwoStates = 102;   // 30 x 32: red above, blue below, white and near-white dots
 constexpr platform::Rgb kRed{200, 0, 0};
 constexpr platform::Rgb kBlue{0, 0, 200};
 constexpr platform::Rgb kWhite{255, 255, 255};
@@ -237,12 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BmpDecode,
     ::testing::Values(BmpCase{"bottomUp24", makeBmp(2, 2, 24, {}, kRows24), true, kPixels24},
                       BmpCase{"topDown24", topDown24(), true, kPixels24},
-                      BmpCase{"palette8", makeBmp(3, 1, 8, {0, 0, 0, 0, 0, 0, 255, 0, 10, 20, 30, 0}, {2, 1, 0, 0}),
-                              true, {0x1e140a, 0xff0000, 0x000000}},
-                      BmpCase{"palette1", makeBmp(2, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0x40, 0, 0, 0}), true,
+                      BmpCase{"palette8",
+                              makeBmp(3, 1, 8, {0, 0, 0, 0, 0, 0, 255, 0, 10, 20, 30, 0}, {2, 1, 0, 0}),
+                              true,
+                              {0x1e140a, 0xff0000, 0x000000}},
+                      BmpCase{"palette1",
+                              makeBmp(2, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0x40, 0, 0, 0}),
+                              true,
                               {0x000000, 0xffffff}},
-                      BmpCase{"truncated", truncated(), false, {}},
-                      BmpCase{"compressed", compressed(), false, {}},
+                      BmpCase{"truncated", truncated(), false, {}}, BmpCase{"compressed", compressed(), false, {}},
                       BmpCase{"notABmp", std::vector<unsigned char>(80, 'x'), false, {}},
                       BmpCase{"zeroWidth", makeBmp(0, 2, 24, {}, kRows24), false, {}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });

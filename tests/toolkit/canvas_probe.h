@@ -28,9 +28,9 @@ inline ::testing::AssertionResult allPixels(const platform::Canvas& canvas, cons
     for (int x = rect.left; x < rect.right; ++x) {
       const platform::Rgb p = canvas.pixel(x, y);
       if (!(p == color)) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p.red) << ","
-                                             << int(p.green) << "," << int(p.blue) << " not " << int(color.red)
-                                             << "," << int(color.green) << "," << int(color.blue);
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << int(p.red) << "," << int(p.green) << "," << int(p.blue)
+               << " not " << int(color.red) << "," << int(color.green) << "," << int(color.blue);
       }
     }
   }

@@ -76,8 +76,9 @@ TEST_P(LineRule, CoversTheStartAndNotTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineRule,
-                         ::testing::Values(LineCase{"right", {2, 5}, {12, 5}, 10}, LineCase{"left", {12, 5}, {2, 5}, 10},
-                                           LineCase{"down", {4, 1}, {4, 11}, 10}, LineCase{"up", {4, 11}, {4, 1}, 10},
+                         ::testing::Values(LineCase{"right", {2, 5}, {12, 5}, 10},
+                                           LineCase{"left", {12, 5}, {2, 5}, 10}, LineCase{"down", {4, 1}, {4, 11}, 10},
+                                           LineCase{"up", {4, 11}, {4, 1}, 10},
                                            LineCase{"diagonal", {1, 1}, {11, 8}, 10},
                                            LineCase{"steep", {20, 2}, {23, 30}, 28}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "toolkit/aeff_gui_editor.h"
 #include "tests/toolkit/scripted_input.h"
 #include "tests/toolkit/test_effect.h"
 #include "tests/toolkit/test_views.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/cframe.h"
 #include "toolkit/knob_mode.h"
 

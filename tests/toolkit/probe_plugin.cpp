@@ -3,11 +3,11 @@
 // for driving the toolkit through the effect record in a real X server.
 #include "tests/toolkit/probe_plugin.h"
 
-#include "toolkit/aeff_gui_editor.h"
 #include "platform/native_window.h"
-#include "vst/audio_effect_x.h"
+#include "toolkit/aeff_gui_editor.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
+#include "vst/audio_effect_x.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 
 struct ToolkitProbe {
-  int paints;        // draws of the probe view
+  int paints;  // draws of the probe view
   int clicks;
-  int clickX;        // where the last click arrived, in the frame's coordinates
+  int clickX;  // where the last click arrived, in the frame's coordinates
   int clickY;
   int clickButtons;  // kButton* / kMod* bits of the last click
   int wheels;

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "platform/canvas.h"
+#include "tests/support/xvfb_server.h"
 #include "toolkit/cbitmap.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
-#include "tests/support/xvfb_server.h"
 
 using namespace toolkit;
 

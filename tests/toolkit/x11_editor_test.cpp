@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "tests/harness/host_harness.h"
-#include "tests/toolkit/probe_plugin.h"
 #include "tests/support/x11_windows.h"
+#include "tests/toolkit/probe_plugin.h"
 #include "toolkit/button_state.h"
 
 namespace {
@@ -214,15 +214,13 @@ TEST_P(X11Clicks, ReachTheViewWithFrameCoordinatesAndButtons) {
   EXPECT_EQ(probeOf()->clickButtons, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, X11Clicks,
-                         ::testing::Values(ClickCase{"left", 1, 0, toolkit::kButtonLeft},
-                                           ClickCase{"middle", 2, 0, toolkit::kButtonMiddle},
-                                           ClickCase{"right", 3, 0, toolkit::kButtonRight},
-                                           ClickCase{"shiftLeft", 1, XK_Shift_L,
-                                                     toolkit::kButtonLeft | toolkit::kModShift},
-                                           ClickCase{"controlRight", 3, XK_Control_L,
-                                                     toolkit::kButtonRight | toolkit::kModControl}),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11Clicks,
+    ::testing::Values(ClickCase{"left", 1, 0, toolkit::kButtonLeft}, ClickCase{"middle", 2, 0, toolkit::kButtonMiddle},
+                      ClickCase{"right", 3, 0, toolkit::kButtonRight},
+                      ClickCase{"shiftLeft", 1, XK_Shift_L, toolkit::kButtonLeft | toolkit::kModShift},
+                      ClickCase{"controlRight", 3, XK_Control_L, toolkit::kButtonRight | toolkit::kModControl}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(X11EditorTest, ButtonQueriesReadTheServersStateNow) {
   const Window child = openAndPaint();

@@ -31,17 +31,10 @@ std::intptr_t dispatcher(vst::AEffect*, std::int32_t opcode, std::int32_t, std::
     case vst::effEditGetRect:
       if (ptr) *static_cast<vst::ERect**>(ptr) = &gRect;
       return 1;
-    case vst::effEditOpen:
-      logLine("open %llu\n", reinterpret_cast<unsigned long long>(ptr));
-      return 1;
-    case vst::effEditIdle:
-      ++gIdles;
-      return 0;
-    case vst::effEditClose:
-      logLine("close after %llu idles\n", static_cast<unsigned long long>(gIdles));
-      return 0;
-    default:
-      break;
+    case vst::effEditOpen: logLine("open %llu\n", reinterpret_cast<unsigned long long>(ptr)); return 1;
+    case vst::effEditIdle: ++gIdles; return 0;
+    case vst::effEditClose: logLine("close after %llu idles\n", static_cast<unsigned long long>(gIdles)); return 0;
+    default: break;
   }
 #endif
   if (opcode == vst::effGetEffectName && ptr) {

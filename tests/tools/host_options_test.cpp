@@ -22,9 +22,9 @@ ParseOutcome parse(std::vector<std::string> args, HostOptions& options, std::str
 TEST(HostOptions, SettingsLandWhereTheyBelong) {
   HostOptions o;
   std::string message;
-  ASSERT_EQ(parse({"--id", "track-1", "--send", "0.5", "--receive", "2", "--dry", "0", "--latency", "4096",
-                   "--signal", "noise", "--seconds", "1.5", "--output", "o.wav", "--block-size", "64",
-                   "--sample-rate", "48000", "--clock-ppm", "-5000"},
+  ASSERT_EQ(parse({"--id",         "track-1", "--send",        "0.5",   "--receive",   "2",    "--dry",    "0",
+                   "--latency",    "4096",    "--signal",      "noise", "--seconds",   "1.5",  "--output", "o.wav",
+                   "--block-size", "64",      "--sample-rate", "48000", "--clock-ppm", "-5000"},
                   o, message),
             ParseOutcome::run)
       << message;
@@ -74,12 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"--frequency", "inf"}, "--frequency"}, Refusal{{"--level", "1"}, "--level"},
                       Refusal{{"--signal", "square"}, "--signal"},
                       Refusal{{"--input", "a.wav", "--signal", "sine"}, "excludes"},
-                      Refusal{{"--round-trip", "--input", "a.wav"}, "excludes"},
-                      Refusal{{"--round-trip"}, "--id"},
+                      Refusal{{"--round-trip", "--input", "a.wav"}, "excludes"}, Refusal{{"--round-trip"}, "--id"},
                       Refusal{{"--sample-rate", "0"}, "--sample-rate"}, Refusal{{"--block-size", "4"}, "--block-size"},
                       Refusal{{"--clock-ppm", "fast"}, "--clock-ppm"}, Refusal{{"--clock-ppm", "nan"}, "--clock-ppm"},
-                      Refusal{{"--clock-ppm", "200000"}, "--clock-ppm"},
-                      Refusal{{"--id"}, "--id"}, Refusal{{"stray"}, "stray"}));
+                      Refusal{{"--clock-ppm", "200000"}, "--clock-ppm"}, Refusal{{"--id"}, "--id"},
+                      Refusal{{"stray"}, "stray"}));
 
 // A clock P ppm fast delivers its frames that much sooner; the pacer's
 // deadlines are absolute, so a slow clock is never early.

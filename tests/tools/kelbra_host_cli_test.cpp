@@ -105,22 +105,25 @@ TEST_P(KelbraHostRefusal, OneLineAndNonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KelbraHostRefusal,
-    ::testing::Values(
-        Refusal{"UnknownOption", {"--bogus"}, 2, "--bogus"},
-        Refusal{"BadLatency", {"--latency", "300"}, 2, "--latency"},
-        Refusal{"MissingPlugin", {"--plugin", "/nonexistent/kelbra.so", "--info"}, 1, "no plug-in at"},
-        Refusal{"PluginIsAFolder", {"--plugin", "@dir", "--info"}, 1, "not a regular file"},
-        Refusal{"PluginIsText", {"--plugin", "@text", "--info"}, 1, "not a loadable library"},
-        Refusal{"LibraryWithoutEntry", {"--plugin", NOT_A_PLUGIN, "--info"}, 1, "not a VST 2.4 plug-in"},
-        Refusal{"EntryGivesNothing", {"--plugin", FAKE_NULL_PLUGIN, "--info"}, 1, "did not start"},
-        Refusal{"NoEditor", {"--plugin", FAKE_PLUGIN, "--editor", "--fast"}, 1, "has no editor"},
-        Refusal{"MissingInput", {"--input", "/nonexistent/in.wav", "--fast"}, 1, "cannot read"},
-        Refusal{"InputIsText", {"--input", "@text", "--fast"}, 1, "cannot read"},
-        Refusal{"UnknownOutputType", {"--output", "out.mp3", "--fast"}, 1, "cannot write"},
-        Refusal{"OutputFolderMissing", {"--output", "/nonexistent/dir/out.wav", "--fast"}, 1, "cannot write"},
-        // Nobody on the other end: the clicks never return.
-        Refusal{"RoundTripWithoutPd", {"--round-trip", "--fast", "--quiet", "--latency", "256", "--seconds", "1",
-                                       "--id", "kelbra-host-cli-lonely"}, 3, "no click came back"}),
+    ::testing::Values(Refusal{"UnknownOption", {"--bogus"}, 2, "--bogus"},
+                      Refusal{"BadLatency", {"--latency", "300"}, 2, "--latency"},
+                      Refusal{"MissingPlugin", {"--plugin", "/nonexistent/kelbra.so", "--info"}, 1, "no plug-in at"},
+                      Refusal{"PluginIsAFolder", {"--plugin", "@dir", "--info"}, 1, "not a regular file"},
+                      Refusal{"PluginIsText", {"--plugin", "@text", "--info"}, 1, "not a loadable library"},
+                      Refusal{"LibraryWithoutEntry", {"--plugin", NOT_A_PLUGIN, "--info"}, 1, "not a VST 2.4 plug-in"},
+                      Refusal{"EntryGivesNothing", {"--plugin", FAKE_NULL_PLUGIN, "--info"}, 1, "did not start"},
+                      Refusal{"NoEditor", {"--plugin", FAKE_PLUGIN, "--editor", "--fast"}, 1, "has no editor"},
+                      Refusal{"MissingInput", {"--input", "/nonexistent/in.wav", "--fast"}, 1, "cannot read"},
+                      Refusal{"InputIsText", {"--input", "@text", "--fast"}, 1, "cannot read"},
+                      Refusal{"UnknownOutputType", {"--output", "out.mp3", "--fast"}, 1, "cannot write"},
+                      Refusal{
+                          "OutputFolderMissing", {"--output", "/nonexistent/dir/out.wav", "--fast"}, 1, "cannot write"},
+                      // Nobody on the other end: the clicks never return.
+                      Refusal{"RoundTripWithoutPd",
+                              {"--round-trip", "--fast", "--quiet", "--latency", "256", "--seconds", "1", "--id",
+                               "kelbra-host-cli-lonely"},
+                              3,
+                              "no click came back"}),
     [](const ::testing::TestParamInfo<Refusal>& c) { return std::string(c.param.name); });
 
 TEST_F(KelbraHostCli, InfoShowsTheBuiltPluginFoundByDefault) {
@@ -185,8 +188,8 @@ TEST_F(KelbraHostCli, AFileIsPlayedAtItsOwnRateAndCutBySeconds) {
   }
   const Result whole = run({"--fast", "--quiet", "--input", path("src.wav"), "--output", path("whole.wav")});
   ASSERT_EQ(whole.code, 0) << whole.err;
-  const Result cut = run({"--fast", "--quiet", "--input", path("src.wav"), "--seconds", "0.25", "--output",
-                          path("cut.wav")});
+  const Result cut =
+      run({"--fast", "--quiet", "--input", path("src.wav"), "--seconds", "0.25", "--output", path("cut.wav")});
   ASSERT_EQ(cut.code, 0) << cut.err;
   kelbrahost::SoundFileReader a, b;
   ASSERT_TRUE(a.open(path("whole.wav")));

@@ -101,8 +101,8 @@ TEST(RecentRate, StartsAgainAfterACounterReset) {
 
 struct DriftCase {
   const char* name;
-  Side writer, reader;          // once settled
-  double writerStartPpm;        // the writer's pace during the first 3 s, against its settled pace
+  Side writer, reader;    // once settled
+  double writerStartPpm;  // the writer's pace during the first 3 s, against its settled pace
   double expectedPpm;
 };
 
@@ -120,8 +120,8 @@ TEST_P(RingWatchDrift, ShowsTheSettledDrift) {
   const double startFactor = 1 + 1e-6 * c.writerStartPpm;
   for (std::int64_t micros = 0; micros < 12000000; micros += 1000) {
     const double t = 1e-6 * static_cast<double>(micros);
-    const double written = t < 3 ? c.writer.rate * startFactor * t
-                                 : c.writer.rate * startFactor * 3 + c.writer.rate * (t - 3);
+    const double written =
+        t < 3 ? c.writer.rate * startFactor * t : c.writer.rate * startFactor * 3 + c.writer.rate * (t - 3);
     const auto w = static_cast<std::uint32_t>(std::floor(written / c.writer.block)) * c.writer.block;
     channel::storeWord(header.writeCount, w);
     channel::storeWord(header.readCount, c.reader.at(t));
@@ -137,18 +137,17 @@ TEST_P(RingWatchDrift, ShowsTheSettledDrift) {
   EXPECT_NEAR(v.readerRate, c.reader.rate, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, RingWatchDrift,
-    testing::Values(
-        // -adapt holding a host 5000 ppm fast: both sides move at the host's
-        // pace once settled, after a start 4000 ppm apart.
-        DriftCase{"SettledAdaptiveLink", {44100 * 1.005, 256}, {44100 * 1.005, 64}, -4000, 0},
-        // A plain link between two clocks: the drift stays.
-        DriftCase{"PlainLinkDrifting", {44100 * 1.005, 256}, {44100, 64}, 0, 5000},
-        // A host at 48000 Hz, 100 ppm fast, against -adapt settling from 2000
-        // ppm off (ring frames on both sides).
-        DriftCase{"Host48kAdaptSettling", {48000 * 1.0001, 512}, {48000, 64}, 2000, 100}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, RingWatchDrift,
+                         testing::Values(
+                             // -adapt holding a host 5000 ppm fast: both sides move at the host's
+                             // pace once settled, after a start 4000 ppm apart.
+                             DriftCase{"SettledAdaptiveLink", {44100 * 1.005, 256}, {44100 * 1.005, 64}, -4000, 0},
+                             // A plain link between two clocks: the drift stays.
+                             DriftCase{"PlainLinkDrifting", {44100 * 1.005, 256}, {44100, 64}, 0, 5000},
+                             // A host at 48000 Hz, 100 ppm fast, against -adapt settling from 2000
+                             // ppm off (ring frames on both sides).
+                             DriftCase{"Host48kAdaptSettling", {48000 * 1.0001, 512}, {48000, 64}, 2000, 100}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- the program
 

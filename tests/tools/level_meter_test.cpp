@@ -27,8 +27,7 @@ LevelSummary run(double seconds, std::int64_t delay, Gain gain) {
       in[static_cast<std::size_t>(i)] = static_cast<float>(0.25 * std::sin(2 * std::numbers::pi * 220 * t));
       const double tOut = t - static_cast<double>(delay) / kRate;
       out[static_cast<std::size_t>(i)] =
-          tOut < 0 ? 0.0f
-                   : static_cast<float>(gain(tOut) * 0.25 * std::sin(2 * std::numbers::pi * 220 * tOut));
+          tOut < 0 ? 0.0f : static_cast<float>(gain(tOut) * 0.25 * std::sin(2 * std::numbers::pi * 220 * tOut));
     }
     meter.record(in.data(), in.data(), out.data(), out.data(), 256);
   }

@@ -121,8 +121,7 @@ TEST_P(ForeignObject, NeitherBlocksNorDeniesNorRedirects) {
 
   auto plugin = holder(id, 777);
   ASSERT_TRUE(plugin->waitFor("held", 5s)) << plugin->output();
-  const std::string expectedName =
-      pathFor(owner(), id, c.expectedCandidate).substr(std::strlen("/dev/shm"));
+  const std::string expectedName = pathFor(owner(), id, c.expectedCandidate).substr(std::strlen("/dev/shm"));
   EXPECT_NE(plugin->output().find("name=" + expectedName + " "), std::string::npos) << plugin->output();
   // Measured here: under 10 ms; the bound leaves room for a loaded machine.
   const long took = valueAfter(plugin->output(), "took_ms");

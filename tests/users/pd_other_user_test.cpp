@@ -46,12 +46,12 @@ class PdBesideOtherUser : public OtherUser {
     for (const auto& box : boxes) lines.push_back("#X obj 10 " + std::to_string(y += 30) + " " + box + ";");
     const int n = static_cast<int>(boxes.size());
     auto at = [n](int k) { return std::to_string(n + k); };
-    lines.insert(lines.end(), {"#X obj 300 10 loadbang;", "#X obj 300 40 metro 20;",
-                               "#X msg 300 70 symbol " + stopFile() + ";", "#X obj 300 100 file isfile;",
-                               "#X obj 300 130 sel 1;", "#X msg 300 160 \\; pd quit;",
-                               "#X connect " + at(0) + " 0 " + at(1) + " 0;", "#X connect " + at(1) + " 0 " + at(2) + " 0;",
-                               "#X connect " + at(2) + " 0 " + at(3) + " 0;", "#X connect " + at(3) + " 0 " + at(4) + " 0;",
-                               "#X connect " + at(4) + " 0 " + at(5) + " 0;"});
+    lines.insert(lines.end(),
+                 {"#X obj 300 10 loadbang;", "#X obj 300 40 metro 20;", "#X msg 300 70 symbol " + stopFile() + ";",
+                  "#X obj 300 100 file isfile;", "#X obj 300 130 sel 1;", "#X msg 300 160 \\; pd quit;",
+                  "#X connect " + at(0) + " 0 " + at(1) + " 0;", "#X connect " + at(1) + " 0 " + at(2) + " 0;",
+                  "#X connect " + at(2) + " 0 " + at(3) + " 0;", "#X connect " + at(3) + " 0 " + at(4) + " 0;",
+                  "#X connect " + at(4) + " 0 " + at(5) + " 0;"});
     return folder_.write("boxes.pd", lines);
   }
   std::string stopFile() const { return folder_.path() + "/stop"; }
@@ -72,9 +72,12 @@ TEST_F(PdBesideOtherUser, BoxesNameTheCauseFollowTheMovedChannelAndLeaveNothingO
   std::vector<std::string> ours;
   for (const auto& line : pdtest::lines(pd.console()))
     if (line.rfind("kel", 0) == 0) ours.push_back(line);
-  const std::vector<std::string> expected = {"kelfeed lost: error! invalid id or fatal error", "kelfeed lost: " + cause,
-                                             "keltap lost: error! invalid id or fatal error", "keltap lost: " + cause,
-                                             "kelfeed : CONNECTED -> VST[moved]", "keltap moved: SUCCESS CONNECT VST"};
+  const std::vector<std::string> expected = {"kelfeed lost: error! invalid id or fatal error",
+                                             "kelfeed lost: " + cause,
+                                             "keltap lost: error! invalid id or fatal error",
+                                             "keltap lost: " + cause,
+                                             "kelfeed : CONNECTED -> VST[moved]",
+                                             "keltap moved: SUCCESS CONNECT VST"};
   EXPECT_EQ(ours, expected) << pd.console();
 
   plugin.release();  // Pd is the last holder now

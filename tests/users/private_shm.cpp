@@ -43,8 +43,10 @@ User ensureUser(const std::string& name) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (const passwd* pw = getpwnam(name.c_str())) return {name, pw->pw_uid, pw->pw_gid};
     if (attempt % 10 == 0) {
-      const std::string command = "useradd --system --user-group --no-create-home --home-dir /nonexistent "
-                                  "--shell /usr/sbin/nologin " + name + " >/dev/null 2>&1";
+      const std::string command =
+          "useradd --system --user-group --no-create-home --home-dir /nonexistent "
+          "--shell /usr/sbin/nologin " +
+          name + " >/dev/null 2>&1";
       if (std::system(command.c_str()) == 0) continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/native_window.h"
-#include "vst/float_conversion.h"
 #include "toolkit/button_state.h"
 #include "toolkit/cdraw_context.h"
 #include "toolkit/cframe.h"
@@ -15,6 +14,7 @@
 #include "toolkit/controls/text_buffer.h"
 #include "toolkit/font_table.h"
 #include "toolkit/view_messages.h"
+#include "vst/float_conversion.h"
 
 namespace toolkit {
 namespace {
@@ -310,8 +310,8 @@ std::unique_ptr<platform::PopupMenu> COptionMenu::buildNativeMenu(int& idBase) {
       menu->items.push_back(std::move(item));
       continue;
     }
-    item.columnBreak = entryCount < kSingleColumnEntries && itemsPerColumn > 0 && appended > 0 &&
-                       appended % itemsPerColumn == 0;
+    item.columnBreak =
+        entryCount < kSingleColumnEntries && itemsPerColumn > 0 && appended > 0 && appended % itemsPerColumn == 0;
     item.id = id;
     if (hasMarker(text, 'M')) {
       COptionMenu* submenu = getSubmenu(nextSubmenu++);
