@@ -361,15 +361,20 @@ bool findLive(int dir, std::string_view id, std::size_t size, std::int64_t deadl
 
 }  // namespace
 
+bool SharedMemory::startOpening(std::string_view id, std::size_t size) {
+  close();
+  failure_ = Failure::none;
+  error_ = 0;
+  if (objectName(id).empty() || !validSize(size)) {
+    failure_ = Failure::badName;
+    return false;
+  }
+  return true;
+}
+
 SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
-    out.close();
-    out.failure_ = Failure::none;
-    out.error_ = 0;
-    if (objectName(id).empty() || !validSize(size)) {
-      out.failure_ = Failure::badName;
-      return Outcome::failed;
-    }
+    if (!out.startOpening(id, size)) return Outcome::failed;
     sweepStale();
     const Directory dir;
     if (dir.fd() < 0) {
@@ -423,13 +428,7 @@ SharedMemory::Outcome SharedMemory::createOrJoin(std::string_view id, std::size_
 
 bool SharedMemory::openExisting(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
-    out.close();
-    out.failure_ = Failure::none;
-    out.error_ = 0;
-    if (objectName(id).empty() || !validSize(size)) {
-      out.failure_ = Failure::badName;
-      return false;
-    }
+    if (!out.startOpening(id, size)) return false;
     sweepStale();
     const Directory dir;
     if (dir.fd() < 0) {
@@ -486,13 +485,7 @@ int watchOne(int dir, const char* name, std::size_t size) {
 
 bool SharedMemory::openReadOnly(std::string_view id, std::size_t size, SharedMemory& out) noexcept {
   try {
-    out.close();
-    out.failure_ = Failure::none;
-    out.error_ = 0;
-    if (objectName(id).empty() || !validSize(size)) {
-      out.failure_ = Failure::badName;
-      return false;
-    }
+    if (!out.startOpening(id, size)) return false;
     const Directory dir;
     if (dir.fd() < 0) {
       out.failure_ = Failure::system;

@@ -120,6 +120,10 @@ class SharedMemory {
   static std::string objectName(std::string_view id, unsigned candidate = 0);
 
  private:
+  // Lets go of what this object held and checks the request; false (with
+  // badName) when no block can have that name or size.
+  bool startOpening(std::string_view id, std::size_t size);
+
   int fd_ = -1;
   void* address_ = nullptr;
   std::size_t size_ = 0;
