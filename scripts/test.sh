@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds kelbra three ways and runs the tests:
+# Builds kelbra four ways and runs the tests:
 #   1. optimised, warnings as errors: every test, the Pd, X11 and ardour suites,
 #      the deken and Debian packages (label "package") and the lint checks
 #      (clang-format, clang-tidy, cppcheck) included;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer: every test that loads our
-#      code into a sanitized process, the externals inside Pd included; then
-#      the libFuzzer targets (clang), each for a fixed time;
-#   3. ThreadSanitizer: the concurrency tests.
+#      code into a sanitized process, the externals inside Pd included;
+#   3. clang's libFuzzer with ASan + UBSan: each fuzz target for a fixed time;
+#   4. ThreadSanitizer: the concurrency tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KELBRA_TEST_BUILD_DIR:-$root/build-tests}
