@@ -12,7 +12,7 @@
 #include <string>
 
 #include "tests/externals/link_simulation.h"
-#include "tests/externals/spectrum.h"
+#include "tests/externals/tone_levels.h"
 
 namespace {
 

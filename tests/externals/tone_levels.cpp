@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Windowed FFT readings of a tone.
-#include "tests/externals/spectrum.h"
+#include "tests/externals/tone_levels.h"
 
 #include <cmath>
 #include <complex>
