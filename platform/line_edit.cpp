@@ -79,7 +79,10 @@ std::string latin1ToUtf8(const std::string& text) {
   return out;
 }
 
-LineEdit::LineEdit(std::string initial, std::size_t maxBytes) : text_(std::move(initial)), maxBytes_(maxBytes) {
+LineEdit::LineEdit(std::string initial, std::size_t maxBytes)
+    : text_(std::move(initial)), original_(text_.substr(0, maxBytes)), maxBytes_(maxBytes) {
+  // Shown as Latin-1 when it is not UTF-8 (a text from another system);
+  // committed as it came until the person edits it.
   if (!utf8Valid(text_)) text_ = latin1ToUtf8(text_);
   text_.resize(utf8Floor(text_, maxBytes_));
   selectAll();
@@ -100,11 +103,13 @@ bool LineEdit::insert(const std::string& typed) {
   const std::size_t start = selectionStart();
   text_.replace(start, selectionEnd() - start, clean);
   caret_ = anchor_ = start + clean.size();
+  edited_ = true;
   return true;
 }
 
 void LineEdit::eraseSelection() {
   const std::size_t start = selectionStart();
+  if (start != selectionEnd()) edited_ = true;
   text_.erase(start, selectionEnd() - start);
   caret_ = anchor_ = start;
 }

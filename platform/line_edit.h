@@ -15,10 +15,16 @@ namespace platform {
 class LineEdit {
  public:
   // The text is cut to maxBytes (never inside a character); all of it is
-  // selected, the caret at its end.
+  // selected, the caret at its end. A text that is not UTF-8 is shown as
+  // Latin-1.
   LineEdit(std::string initial, std::size_t maxBytes);
 
+  // What the field shows and edits (valid UTF-8).
   const std::string& text() const { return text_; }
+  // What closing the field hands back: the bytes it was opened with, cut to
+  // the limit, until the first change; then text().
+  const std::string& committed() const { return edited_ ? text_ : original_; }
+  bool edited() const { return edited_; }
   std::size_t caret() const { return caret_; }
   std::size_t anchor() const { return anchor_; }
   bool hasSelection() const { return caret_ != anchor_; }
@@ -44,7 +50,9 @@ class LineEdit {
 
  private:
   std::string text_;
+  std::string original_;
   std::size_t maxBytes_;
+  bool edited_ = false;
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
 };

@@ -47,6 +47,8 @@ struct HostKey {
 class TextField {
  public:
   virtual ~TextField() = default;
+  // What the field commits: the text it was opened with, byte for byte,
+  // until the person changes it.
   virtual std::string text() const = 0;
   // Handles the key as if it had been typed into the field; false when the
   // field does not use it. Enter ends the field, and its owner may destroy

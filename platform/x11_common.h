@@ -2,7 +2,8 @@
 // Private to platform/: the X11 mechanisms that the frame window, the edit
 // field, the popup menus and the drop site share, one helper each: waiting
 // for an event with a deadline, presenting a canvas on a window, finding the
-// top-level window that holds ours, and reading a selection (INCR included).
+// top-level window that holds ours, reading a selection (INCR included), and
+// handing a pointer event on to the host's window.
 // UI thread only, like the rest of the connection.
 #pragma once
 
@@ -64,5 +65,11 @@ bool hasProperty(::Display* display, ::Window window, ::Atom property);
 // is not 8-bit or is not done by the deadline.
 bool readSelection(::Display* display, ::Window window, ::Atom selection, ::Atom target, ::Atom property, ::Time time,
                    Deadline deadline, std::string& bytes);
+
+// Sends `event` (a ButtonPress or ButtonRelease on `ours`) to the nearest
+// ancestor window some client selects `mask` on, in that window's
+// coordinates, as X would have propagated it had our window not taken it.
+// False when no ancestor below the root wants it or a window forbids it.
+bool passOnToAncestor(::Display* display, ::Window ours, const XEvent& event, long mask);
 
 }  // namespace platform::x11

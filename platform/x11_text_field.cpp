@@ -67,7 +67,7 @@ class FieldWindow final : public x11::EventTarget {
     return taken;
   }
 
-  const std::string& content() const { return edit.text(); }
+  const std::string& content() const { return edit.committed(); }
   bool inHandler = false;
   bool orphaned = false;
 

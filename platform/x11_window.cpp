@@ -48,6 +48,9 @@ PointerButtons buttonsFromState(unsigned int state, unsigned int altMask) {
   return b;
 }
 
+// Buttons 4 and 5 are the wheel, 6 and 7 its tilt.
+bool isWheelButton(unsigned int button) { return button >= Button4 && button <= 7; }
+
 unsigned int cursorGlyph(PointerCursor shape) {
   switch (shape) {
     case PointerCursor::wait: return XC_watch;
@@ -99,7 +102,16 @@ void NativeWindow::Impl::handleEvent(XEvent& event) {
       break;
     }
     case ButtonPress:
+      // The wheel belongs to the host as well: a host scrolls or zooms with
+      // it while the pointer is over us. Handed on first, because the view
+      // may close the editor and this window with it.
+      if (isWheelButton(event.xbutton.button)) x11::passOnToAncestor(connection->display, window, event, ButtonPressMask);
       if (events) decodePress(event.xbutton);
+      break;
+    case ButtonRelease:
+      if (isWheelButton(event.xbutton.button)) {
+        x11::passOnToAncestor(connection->display, window, event, ButtonReleaseMask);
+      }
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window && alive) {
@@ -168,9 +180,12 @@ std::unique_ptr<NativeWindow> NativeWindow::create(std::uintptr_t parent, int wi
     attributes.colormap = impl->colormap;
     attributes.border_pixel = 0;          // needed when the parent's depth differs
     attributes.background_pixmap = None;  // no flicker: every pixel is painted by us
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                            PropertyChangeMask;
+    // Only what the editor uses. Keys and pointer motion are not selected, so
+    // X hands them on to the host's windows (its shortcuts work while the
+    // pointer is over us; keys reach us through the host's key requests, and
+    // the open edit field selects its own). Presses are ours; the wheel's are
+    // handed on. Property changes carry dropped data in pieces.
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | PropertyChangeMask;
     impl->window =
         XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 24,
                       InputOutput, info.visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);

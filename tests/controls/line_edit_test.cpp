@@ -161,6 +161,59 @@ TEST(LineEdit, InitialTextIsCutToTheLimit) {
   EXPECT_EQ(latin.text(), "caf\xC3\xA9");
 }
 
+// A text that is not UTF-8 is shown as Latin-1 but handed back as the
+// bytes it came as until it is changed; moving around changes nothing.
+struct CommitCase {
+  const char* name;
+  void (*keys)(LineEdit&);
+  const char* committed;
+};
+
+class LineEditCommit : public ::testing::TestWithParam<CommitCase> {};
+
+TEST_P(LineEditCommit, HandsBackTheOpeningBytesUntilTheTextChanges) {
+  LineEdit edit("caf\xE9-1", 255);
+  GetParam().keys(edit);
+  EXPECT_EQ(edit.committed(), GetParam().committed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Latin1, LineEditCommit,
+    ::testing::Values(CommitCase{"Untouched", [](LineEdit&) {}, "caf\xE9-1"},
+                      CommitCase{"Moves",
+                                 [](LineEdit& e) {
+                                   e.home(false);
+                                   e.right(true, true);
+                                   e.end(false);
+                                   e.selectWordAt(1);
+                                   e.selectAll();
+                                 },
+                                 "caf\xE9-1"},
+                      CommitCase{"NothingToErase",
+                                 [](LineEdit& e) {
+                                   e.home(false);
+                                   e.backspace();
+                                   e.end(false);
+                                   e.deleteForward();
+                                 },
+                                 "caf\xE9-1"},
+                      CommitCase{"RefusedInsert", [](LineEdit& e) { e.insert("\x01"); }, "caf\xE9-1"},
+                      CommitCase{"Typed", [](LineEdit& e) { e.insert("x"); }, "x"},
+                      CommitCase{"OneDeleted",
+                                 [](LineEdit& e) {
+                                   e.end(false);
+                                   e.backspace();
+                                 },
+                                 "caf\xC3\xA9-"},
+                      CommitCase{"TypedBackToTheShownText",
+                                 [](LineEdit& e) {
+                                   e.end(false);
+                                   e.backspace();
+                                   e.insert("1");
+                                 },
+                                 "caf\xC3\xA9-1"}),
+    [](const ::testing::TestParamInfo<CommitCase>& param) { return std::string(param.param.name); });
+
 platform::PopupMenu plainMenu(int entries, int perColumn) {
   platform::PopupMenu menu;
   for (int i = 0; i < entries; ++i) {

@@ -284,6 +284,66 @@ class X11Controls : public ::testing::Test {
   COptionMenu* menu = nullptr;
 };
 
+// A view that keeps the wheel notches it is given.
+class WheelView : public CView {
+ public:
+  struct Notch {
+    int axis;
+    float distance;
+    CPoint where;
+  };
+  explicit WheelView(const CRect& size) : CView(size) {}
+  bool onWheelAxis(CDrawContext*, CPoint where, int axis, float distance) override {
+    notches.push_back(Notch{axis, distance, where});
+    return true;
+  }
+  std::vector<Notch> notches;
+};
+
+struct WheelCase {
+  unsigned int button;
+  int axis;  // 1: the wheel, 0: its tilt
+  float distance;
+};
+
+// The view under the pointer has each notch, then the host's window gets it
+// too, where it happened and once, so a host keeps scrolling over us.
+TEST_F(X11Controls, TheViewUnderThePointerAndThenTheHostHaveTheWheel) {
+  auto* view = new WheelView(CRect(60, 60, 120, 90));
+  frame->addView(view);
+  XSelectInput(driver.display, hostWindow, StructureNotifyMask | ButtonPressMask | ButtonReleaseMask);
+  XSync(driver.display, False);
+  const WheelCase cases[] = {{4, 1, 1.0f}, {5, 1, -1.0f}, {6, 0, -1.0f}, {7, 0, 1.0f}};
+  for (const WheelCase& c : cases) {
+    SCOPED_TRACE("button " + std::to_string(c.button));
+    view->notches.clear();
+    std::vector<XButtonEvent> hostGot;
+    driver.click(kHostX + 70, kHostY + 75, c.button);
+    idleUntil([&] {
+      XEvent event;
+      while (XCheckWindowEvent(driver.display, hostWindow, ButtonPressMask | ButtonReleaseMask, &event)) {
+        hostGot.push_back(event.xbutton);
+      }
+      return hostGot.size() >= 2 && !view->notches.empty();
+    });
+    idleFor(50);
+    ASSERT_EQ(view->notches.size(), 1u);
+    EXPECT_EQ(view->notches[0].axis, c.axis);
+    EXPECT_EQ(view->notches[0].distance, c.distance);
+    EXPECT_EQ(view->notches[0].where.h, 70);
+    EXPECT_EQ(view->notches[0].where.v, 75);
+    ASSERT_EQ(hostGot.size(), 2u);
+    EXPECT_EQ(hostGot[0].type, ButtonPress);
+    EXPECT_EQ(hostGot[1].type, ButtonRelease);
+    for (const XButtonEvent& got : hostGot) {
+      EXPECT_EQ(got.button, c.button);
+      EXPECT_EQ(got.x, 70);
+      EXPECT_EQ(got.y, 75);
+      EXPECT_EQ(got.subwindow, static_cast<Window>(frame->getWindowId()));
+    }
+  }
+}
+
 TEST_F(X11Controls, FieldOpensOverTheControlWithTheTextSelectedAndTheFocus) {
   openField();
   const Window field = fieldWindow();
@@ -314,6 +374,26 @@ TEST_F(X11Controls, TypedTextAndEnterCommitOnce) {
   EXPECT_EQ(fieldWindow(), 0u);
   EXPECT_EQ(editor.log, (std::vector<std::string>{"begin 5", "end 5"}));
   EXPECT_EQ(frame->getFocusView(), nullptr);
+}
+
+// Bytes that are not UTF-8 (a text saved elsewhere) are shown as Latin-1;
+// Enter on the untouched field reports nothing and keeps the bytes, while a
+// typed character commits what the field shows.
+TEST_F(X11Controls, AnUntouchedLatin1TextIsCommittedAsItCame) {
+  edit->setText("caf\xE9");
+  openField();
+  driver.key(XK_Return);
+  ASSERT_TRUE(idleUntil([&] { return !edit->isEditing(); }));
+  idleFor(50);
+  EXPECT_TRUE(listener.texts.empty());
+  EXPECT_EQ(editText(), "caf\xE9");
+  openField();
+  driver.key(XK_End);
+  driver.type("s");
+  driver.key(XK_Return);
+  ASSERT_TRUE(idleUntil([&] { return !edit->isEditing(); }));
+  idleFor(50);
+  EXPECT_EQ(listener.texts, std::vector<std::string>{"caf\xC3\xA9s"});
 }
 
 TEST_F(X11Controls, AClickElsewhereCommits) {

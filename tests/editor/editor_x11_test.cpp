@@ -11,8 +11,11 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@
 
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
+#include "plugin/program_record.h"
 #include "tests/editor/png_file.h"
 #include "tests/editor/reference_editor.h"
 #include "tests/editor/x11_session.h"
@@ -56,11 +60,24 @@ bool anotherProcessOpens(const std::string& id) {
 
 std::string uniqueId(const std::string& stem) { return stem + "-" + std::to_string(static_cast<long>(getpid())); }
 
+// Where the host puts the editor: straight into its top-level window, or
+// into a container window inside a larger one.
+struct HostLayout {
+  int width = 170;
+  int height = 150;
+  int editorX = 0;
+  int editorY = 0;
+};
+
 // One plug-in instance with its editor open in a host window of its own.
 struct OpenEditor {
-  OpenEditor(harness::Library& library, harness::Host& host, X11Session& session, int x, int y)
+  OpenEditor(harness::Library& library, harness::Host& host, X11Session& session, int x, int y,
+             const HostLayout& layout = {})
       : session_(session), instance(library, host) {
-    hostWindow = session.makeHostWindow(x, y, 170, 150);
+    topLevel = session.makeHostWindow(x, y, layout.width, layout.height);
+    hostWindow = layout.editorX == 0 && layout.editorY == 0 && layout.width == 170 && layout.height == 150
+                     ? topLevel
+                     : session.makeChildWindow(topLevel, layout.editorX, layout.editorY, 170, 150);
     vst::ERect* rect = nullptr;
     if (!instance.ok() || instance.dispatch(vst::effEditGetRect, 0, 0, &rect) != 1 || !rect) return;
     width = rect->right - rect->left;
@@ -71,7 +88,7 @@ struct OpenEditor {
   }
   ~OpenEditor() {
     if (instance.ok()) instance.dispatch(vst::effEditClose);
-    session_.destroyWindow(hostWindow);
+    session_.destroyWindow(topLevel);
   }
   Image shown() { return session_.capture(window, 0, 0, 170, 150); }
   // Runs the host's idle until the window shows `expected`.
@@ -123,7 +140,8 @@ struct OpenEditor {
 
   X11Session& session_;
   harness::Instance instance;
-  unsigned long hostWindow = 0;
+  unsigned long topLevel = 0;
+  unsigned long hostWindow = 0;  // the window the editor was opened in
   unsigned long window = 0;
   int width = 0;
   int height = 0;
@@ -368,6 +386,153 @@ TEST_F(EditorInXvfb, ClosingAndReopeningShowsAnEmptyStatusLineAndTheIdentifier) 
   ASSERT_EQ(children.size(), 1u);
   editor->window = children[0];
   EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = id, .status = ""}), "reopened"));
+}
+
+
+// The begin and end edit gestures the host saw, in order ("begin 1").
+std::vector<std::string> gestures(const harness::Host& host) {
+  std::vector<std::string> seen;
+  for (const harness::HostCall& call : host.calls()) {
+    if (call.opcode == vst::audioMasterBeginEdit) seen.push_back("begin " + std::to_string(call.index));
+    if (call.opcode == vst::audioMasterEndEdit) seen.push_back("end " + std::to_string(call.index));
+  }
+  return seen;
+}
+
+// A second button pressed during a drag is the next click, not a nested one:
+// the drag goes on undisturbed, and the press is handled once it has ended,
+// as the press it was (left and right down, over the send display).
+TEST_F(EditorInXvfb, ARightPressDuringADragWaitsUntilTheDragHasEnded) {
+  host.clearCalls();
+  session.pointerTo(editor->window, 85, 73);  // the receive display
+  session.button(1, true);
+  bool followed = false;
+  std::thread person([&] {
+    X11Session hand;
+    if (!waitFor([&] { return !host.callsOf(vst::audioMasterBeginEdit).empty(); })) {
+      hand.button(1, false);
+      return;
+    }
+    hand.pointerTo(editor->window, 35, 73);  // over the send display
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    hand.button(3, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    hand.button(3, false);
+    // 40 pixels left of the press: the receive level follows to 0.8.
+    hand.pointerTo(editor->window, 45, 73);
+    followed = waitFor([&] {
+      const auto automated = host.callsOf(vst::audioMasterAutomate);
+      return !automated.empty() && automated.back().index == 1 && std::abs(automated.back().opt - 0.8f) < 1e-6f;
+    });
+    hand.button(1, false);
+  });
+  waitFor(
+      [&] {
+        editor->instance.dispatch(vst::effEditIdle);
+        return host.callsOf(vst::audioMasterEndEdit).size() >= 2;
+      },
+      5000);
+  person.join();
+  for (int i = 0; i < 10; ++i) {
+    editor->instance.dispatch(vst::effEditIdle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(followed) << "the drag stopped following the pointer";
+  EXPECT_EQ(gestures(host), (std::vector<std::string>{"begin 1", "end 1", "begin 0", "end 0"}));
+  for (const harness::HostCall& call : calls(vst::audioMasterAutomate)) EXPECT_EQ(call.index, 1);
+  EXPECT_NEAR(editor->instance.getParameter(1), 0.8f, 1e-6f);
+  EXPECT_EQ(editor->instance.getParameter(0), 1.0f);
+}
+
+// An identifier saved on a system with another encoding: the field shows it
+// as well as it can, and Enter without typing changes nothing.
+TEST_F(EditorInXvfb, EnterOnAnUntouchedLatin1IdentifierChangesNothing) {
+  const std::string id = "caf\xe9-" + std::to_string(static_cast<long>(getpid()));
+  editor->instance.restoreIdentifier(id);
+  ASSERT_TRUE(anotherProcessOpens(id));
+  const std::vector<unsigned char> before = editor->instance.chunk();
+  ASSERT_EQ(before.size(), 80u);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(before.data()) + offsetof(ProgramRecord, identifier), id.size()),
+            id);
+  ASSERT_TRUE(editor->openIdentifierField());
+  session.key(XK_Return);
+  ASSERT_TRUE(waitFor([&] {
+    editor->instance.dispatch(vst::effEditIdle);
+    return session.childrenOf(editor->window).empty();
+  })) << "Enter did not close the field";
+  EXPECT_EQ(editor->instance.chunk(), before);
+  EXPECT_TRUE(anotherProcessOpens(id)) << "the channel under the saved bytes was closed";
+}
+
+// The host's editor window is larger than the editor and holds it in a
+// container, as hosts do; the top-level listens for keys and buttons.
+class EditorInsideAHost : public EditorInXvfb {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.hasXTest());
+    ASSERT_TRUE(library.loaded()) << library.error();
+    editor = std::make_unique<OpenEditor>(library, host, session, 300, 200, HostLayout{320, 240, 40, 30});
+    ASSERT_NE(editor->window, 0u) << "the editor did not open one child window";
+    ASSERT_TRUE(editor->idleUntilShows(expectedEditor({}), "first-paint"));
+    session.listenForInput(editor->topLevel);
+    session.focus(editor->topLevel);
+  }
+};
+
+struct PointerSpot {
+  const char* what;
+  int x;  // in the host's top-level window
+  int y;
+  bool overEditor;
+};
+
+// The editor takes only what it uses: the pointer's moves, a key and a wheel
+// notch reach the host wherever the pointer is, each once, where it happened. The wheel moves no
+// level of ours (no control reads it), so the host may scroll with it.
+TEST_F(EditorInsideAHost, KeysAndWheelNotchesReachTheHostWhereverThePointerIs) {
+  const PointerSpot spots[] = {{"the host's own area", 260, 200, false},
+                               {"the editor's background", 40 + 160, 30 + 5, true},
+                               {"the send display", 40 + 35, 30 + 73, true},
+                               {"the identifier box", 40 + 100, 30 + 35, true}};
+  const unsigned int space = session.keycodeOf(XK_space);
+  host.clearCalls();
+  for (const PointerSpot& spot : spots) {
+    SCOPED_TRACE(spot.what);
+    session.takeInput(editor->topLevel);
+    session.pointerTo(editor->topLevel, spot.x, spot.y);
+    session.key(XK_space);
+    session.click(5);
+    std::vector<HostInput> seen;
+    auto count = [&](HostInput::Kind kind, unsigned int detail) {
+      return std::count_if(seen.begin(), seen.end(),
+                           [&](const HostInput& input) { return input.kind == kind && input.detail == detail; });
+    };
+    // The editor hands the wheel on from the host's idle.
+    waitFor([&] {
+      editor->instance.dispatch(vst::effEditIdle);
+      for (const HostInput& input : session.takeInput(editor->topLevel)) seen.push_back(input);
+      return count(HostInput::buttonRelease, 5) > 0 && count(HostInput::keyRelease, space) > 0;
+    });
+    for (int i = 0; i < 5; ++i) {
+      editor->instance.dispatch(vst::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const HostInput& input : session.takeInput(editor->topLevel)) seen.push_back(input);
+    EXPECT_GE(count(HostInput::motion, 0), 1) << "the pointer's moves did not reach the host";
+    EXPECT_EQ(count(HostInput::keyPress, space), 1);
+    EXPECT_EQ(count(HostInput::keyRelease, space), 1);
+    EXPECT_EQ(count(HostInput::buttonPress, 5), 1);
+    EXPECT_EQ(count(HostInput::buttonRelease, 5), 1);
+    for (const HostInput& input : seen) {
+      EXPECT_EQ(input.x, spot.x) << "event kind " << input.kind;
+      EXPECT_EQ(input.y, spot.y) << "event kind " << input.kind;
+      EXPECT_EQ(input.subwindow, spot.overEditor ? editor->hostWindow : 0u) << "event kind " << input.kind;
+    }
+    EXPECT_TRUE(session.childrenOf(editor->window).empty()) << "the wheel opened the identifier field";
+  }
+  EXPECT_TRUE(calls(vst::audioMasterAutomate).empty());
+  EXPECT_EQ(editor->instance.getParameter(0), 1.0f);
 }
 
 }  // namespace

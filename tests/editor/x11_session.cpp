@@ -66,6 +66,62 @@ unsigned long X11Session::makeHostWindow(int x, int y, int width, int height) {
   return window;
 }
 
+unsigned long X11Session::makeChildWindow(unsigned long parent, int x, int y, int width, int height) {
+  Display* d = dpy(display_);
+  const Window window = XCreateSimpleWindow(d, parent, x, y, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 0, 0, 0x202020);
+  XMapWindow(d, window);
+  XSync(d, False);
+  return window;
+}
+
+namespace {
+constexpr long kInputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+}
+
+void X11Session::listenForInput(unsigned long window) {
+  Display* d = dpy(display_);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, window, &attributes);
+  XSelectInput(d, window, attributes.your_event_mask | kInputMask);
+  XSync(d, False);
+}
+
+std::vector<HostInput> X11Session::takeInput(unsigned long window) {
+  Display* d = dpy(display_);
+  XSync(d, False);
+  std::vector<HostInput> seen;
+  XEvent event;
+  while (XCheckWindowEvent(d, window, kInputMask, &event)) {
+    HostInput input;
+    switch (event.type) {
+      case KeyPress: input.kind = HostInput::keyPress; break;
+      case KeyRelease: input.kind = HostInput::keyRelease; break;
+      case ButtonPress: input.kind = HostInput::buttonPress; break;
+      case ButtonRelease: input.kind = HostInput::buttonRelease; break;
+      default: input.kind = HostInput::motion; break;
+    }
+    if (event.type == MotionNotify) {
+      input.x = event.xmotion.x;
+      input.y = event.xmotion.y;
+      input.subwindow = event.xmotion.subwindow;
+    } else if (event.type == KeyPress || event.type == KeyRelease) {
+      input.detail = event.xkey.keycode;
+      input.x = event.xkey.x;
+      input.y = event.xkey.y;
+      input.subwindow = event.xkey.subwindow;
+    } else {
+      input.detail = event.xbutton.button;
+      input.x = event.xbutton.x;
+      input.y = event.xbutton.y;
+      input.subwindow = event.xbutton.subwindow;
+    }
+    input.sent = event.xany.send_event != 0;
+    seen.push_back(input);
+  }
+  return seen;
+}
+
 void X11Session::destroyWindow(unsigned long window) {
   XDestroyWindow(dpy(display_), window);
   XSync(dpy(display_), False);
@@ -173,6 +229,11 @@ Image X11Session::capture(unsigned long window, int x, int y, int width, int hei
   return image;
 }
 
+void X11Session::focus(unsigned long window) {
+  XSetInputFocus(dpy(display_), window, RevertToPointerRoot, CurrentTime);
+  XSync(dpy(display_), False);
+}
+
 void X11Session::pointerTo(unsigned long window, int x, int y) {
   Display* d = dpy(display_);
   int rootX = 0;
@@ -212,6 +273,8 @@ void X11Session::key(unsigned long keysym) {
   if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
   XSync(d, False);
 }
+
+unsigned int X11Session::keycodeOf(unsigned long keysym) { return XKeysymToKeycode(dpy(display_), keysym); }
 
 void X11Session::type(const std::string& text) {
   for (const char c : text) key(static_cast<unsigned char>(c));  // Latin-1 keysyms equal their codes

@@ -28,6 +28,17 @@ struct WindowBox {
   int height = 0;
 };
 
+// A key, button or motion event a host window received, in that window's
+// coordinates.
+struct HostInput {
+  enum Kind { keyPress, keyRelease, buttonPress, buttonRelease, motion } kind = keyPress;
+  unsigned int detail = 0;  // the keycode or the button; 0 for motion
+  int x = 0;
+  int y = 0;
+  unsigned long subwindow = 0;  // the child on the way to where it happened
+  bool sent = false;            // handed on by another client, not from the server
+};
+
 class X11Session {
  public:
   X11Session();  // connects to $DISPLAY
@@ -40,6 +51,13 @@ class X11Session {
 
   // A mapped top-level window, as a host's editor window would be.
   unsigned long makeHostWindow(int x, int y, int width, int height);
+  // A mapped child window, as the container a host puts an editor in.
+  unsigned long makeChildWindow(unsigned long parent, int x, int y, int width, int height);
+  // Selects key, button and motion events on `window`, as a host's own
+  // window does.
+  void listenForInput(unsigned long window);
+  // The key, button and motion events `window` received so far, oldest first.
+  std::vector<HostInput> takeInput(unsigned long window);
   void destroyWindow(unsigned long window);
   std::vector<unsigned long> childrenOf(unsigned long window);
   // The mapped override-redirect windows on the root (popup menus).
@@ -55,10 +73,15 @@ class X11Session {
   unsigned long keyEventWindow();
   Image capture(unsigned long window, int x, int y, int width, int height);
 
+  // Gives `window` the keyboard focus, as a window manager does for the
+  // active top-level window.
+  void focus(unsigned long window);
   void pointerTo(unsigned long window, int x, int y);
   void pointerToScreen(int x, int y);
   void button(unsigned int button, bool down);
   void click(unsigned int button = 1);
+  // The keycode of a keysym on this server.
+  unsigned int keycodeOf(unsigned long keysym);
   // Presses and releases the key of an X keysym, with Shift where the keysym
   // needs it.
   void key(unsigned long keysym);
