@@ -100,15 +100,16 @@ class ArdourGui {
     return false;
   }
 
-  std::optional<double> speed() { return osc_ ? osc_->ask("/transport_speed", kOscAnswerTimeout) : std::nullopt; }
+  std::optional<double> speed() { return ask("/transport_speed"); }
 
-  // Polls the transport's speed until `wanted` holds for it or the time is
-  // up; answers the last speed heard.
-  std::optional<double> waitForSpeed(bool (*wanted)(double), std::chrono::milliseconds timeout) {
+  // Asks `address` until `wanted` holds for its answer or the time is up;
+  // answers the last answer heard.
+  template <typename Wanted>
+  std::optional<double> waitFor(const char* address, Wanted wanted, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     std::optional<double> last;
     do {
-      if (const auto now = speed()) {
+      if (const auto now = ask(address)) {
         last = now;
         if (wanted(*now)) break;
       }
@@ -118,6 +119,8 @@ class ArdourGui {
   }
 
  private:
+  std::optional<double> ask(const char* address) { return osc_ ? osc_->ask(address, kOscAnswerTimeout) : std::nullopt; }
+
   const ardourtest::ArdourHome& home_;
   ardourtest::ChildProcess process_;
   std::optional<ardourtest::OscQuery> osc_;
@@ -126,6 +129,7 @@ class ArdourGui {
 
 bool rolling(double speed) { return speed > 0; }
 bool stopped(double speed) { return speed == 0; }
+bool playheadMoved(double sample) { return sample > 0; }
 
 std::string describe(const std::optional<double>& speed) {
   return speed ? "speed " + std::to_string(*speed) : std::string("no answer");
@@ -197,15 +201,22 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
 
   const auto pressed = Clock::now();
   x11.key(XK_space);
-  const auto afterPress = ardour.waitForSpeed(rolling, kTransportTimeout);
+  const auto afterPress = ardour.waitFor("/transport_speed", rolling, kTransportTimeout);
   const double rollSeconds = secondsSince(pressed);
   const bool rolled = afterPress && rolling(*afterPress);
+  double moveSeconds = 0;
   EXPECT_TRUE(rolled) << "space over kelbra's editor did not start ardour's transport (" << describe(afterPress) << ")";
   EXPECT_EQ(x11.keyEventWindow(), editor.id) << "keys went elsewhere than kelbra's editor meanwhile";
 
   if (rolled) {
+    // ardour answers speed 1 at once, but takes a key for "stop" only once
+    // its playhead moves: here a second key 20 ms after the first, while the
+    // playhead still stood at the start, left the transport rolling.
+    const auto moved = ardour.waitFor("/transport_frame", playheadMoved, kTransportTimeout);
+    moveSeconds = secondsSince(pressed);
+    ASSERT_TRUE(moved && playheadMoved(*moved)) << "the playhead stays at the start while the transport rolls";
     x11.key(XK_space);
-    const auto afterSecond = ardour.waitForSpeed(stopped, kTransportTimeout);
+    const auto afterSecond = ardour.waitFor("/transport_speed", stopped, kTransportTimeout);
     EXPECT_TRUE(afterSecond && stopped(*afterSecond))
         << "a second space over kelbra's editor did not stop the transport (" << describe(afterSecond) << ")";
   } else {
@@ -214,7 +225,7 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
     x11.pointerTo(editor.id, kEditorWidth + 20, kBlankY);
     const unsigned long beside = x11.keyEventWindow();
     x11.key(XK_space);
-    const auto besideSpeed = ardour.waitForSpeed(rolling, kTransportTimeout);
+    const auto besideSpeed = ardour.waitFor("/transport_speed", rolling, kTransportTimeout);
     ADD_FAILURE() << "with the pointer beside the editor (keys to window 0x" << std::hex << beside << std::dec
                   << ", the editor is 0x" << std::hex << editor.id << std::dec << "), space gave "
                   << describe(besideSpeed);
@@ -222,7 +233,10 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
   std::printf(
       "ardour GUI timings: session made in %.2f s, editor shown %.2f s and OSC answering %.2f s after the start\n",
       prepareSeconds, editorSeconds, readySeconds);
-  if (rolled) std::printf("ardour GUI timings: transport rolling %.3f s after the key\n", rollSeconds);
+  if (rolled) {
+    std::printf("ardour GUI timings: transport rolling %.3f s and playhead moving %.3f s after the key\n", rollSeconds,
+                moveSeconds);
+  }
   std::printf("ardour GUI test: %.2f s in all\n", secondsSince(start));
 }
 
