@@ -176,12 +176,16 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
   ArdourGui ardour(gui, sessionDir, home);
   ASSERT_TRUE(ardour.started());
 
-  // kelbra's editor, shown by ardour as the session opens.
+  // kelbra's editor, shown by ardour as the session opens, once it sits in
+  // the window ardour made for the track's plug-in (ardour first opens it in
+  // a window of its own, then moves that into the plug-in's window).
   const auto deadline = launch + kArdourTimeout;
   editor_test::WindowBox editor;
   while (editor.id == 0 && Clock::now() < deadline && !ardour.exited()) {
     for (const auto& box : x11.viewableWindowsNamed(kEditorWindowName)) {
-      if (box.width == kEditorWidth && box.height == kEditorHeight) editor = box;
+      if (box.width == kEditorWidth && box.height == kEditorHeight &&
+          x11.topLevelName(box.id).rfind(kTrack + ": ", 0) == 0)
+        editor = box;
     }
     if (editor.id == 0) std::this_thread::sleep_for(50ms);
   }
@@ -194,10 +198,17 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
   ASSERT_TRUE(before.has_value());
   ASSERT_EQ(*before, 0.0) << "the transport rolls before any key";
 
-  // The pointer over a blank spot of the editor, and the editor really under it.
-  x11.pointerTo(editor.id, kBlankX, kBlankY);
-  ASSERT_EQ(x11.windowAtPointer(), editor.id) << "the pointer is not over kelbra's editor";
-  ASSERT_EQ(x11.keyEventWindow(), editor.id) << "a key would not go to kelbra's editor first";
+  // The pointer over a blank spot of the editor, until the editor is really
+  // under it and a key goes there first (ardour may still place its window).
+  bool overEditor = false;
+  while (!overEditor && Clock::now() < deadline) {
+    x11.pointerTo(editor.id, kBlankX, kBlankY);
+    overEditor = x11.windowAtPointer() == editor.id && x11.keyEventWindow() == editor.id;
+    if (!overEditor) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(overEditor) << "the pointer is not over kelbra's editor (window 0x" << std::hex << x11.windowAtPointer()
+                          << " under it, keys to 0x" << x11.keyEventWindow() << ", the editor is 0x" << editor.id
+                          << ")";
 
   const auto pressed = Clock::now();
   x11.key(XK_space);

@@ -68,8 +68,8 @@ unsigned long X11Session::makeHostWindow(int x, int y, int width, int height) {
 
 unsigned long X11Session::makeChildWindow(unsigned long parent, int x, int y, int width, int height) {
   Display* d = dpy(display_);
-  const Window window = XCreateSimpleWindow(d, parent, x, y, static_cast<unsigned>(width),
-                                            static_cast<unsigned>(height), 0, 0, 0x202020);
+  const Window window =
+      XCreateSimpleWindow(d, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0x202020);
   XMapWindow(d, window);
   XSync(d, False);
   return window;
@@ -169,6 +169,29 @@ std::vector<WindowBox> X11Session::viewableWindowsNamed(const std::string& name)
     for (const Window child : toolkit_test::childWindows(d, window)) pending.push_back(child);
   }
   return result;
+}
+
+std::string X11Session::topLevelName(unsigned long window) {
+  Display* d = dpy(display_);
+  const IgnoredErrors trap(d);
+  Window current = window;
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, current, &root, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (parent == root) break;
+    current = parent;
+  }
+  std::string name;
+  char* text = nullptr;
+  if (XFetchName(d, current, &text) && text) {
+    name = text;
+    XFree(text);
+  }
+  return name;
 }
 
 unsigned long X11Session::windowAtPointer() {

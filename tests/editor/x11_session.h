@@ -65,6 +65,9 @@ class X11Session {
   // Every viewable window of the screen named `name` (XStoreName), however
   // deep in another program's tree.
   std::vector<WindowBox> viewableWindowsNamed(const std::string& name);
+  // The name of the top-level window (a child of the root) holding `window`;
+  // empty when it has none or `window` is gone.
+  std::string topLevelName(unsigned long window);
   // The innermost window under the pointer (0 for the root alone).
   unsigned long windowAtPointer();
   // The window a key typed now goes to before it is handed on to ancestors:
