@@ -46,8 +46,8 @@ unsigned long X11Session::makeHostWindow(int x, int y, int width, int height) {
 
 unsigned long X11Session::makeChildWindow(unsigned long parent, int x, int y, int width, int height) {
   Display* d = dpy(display_);
-  const Window window = XCreateSimpleWindow(d, parent, x, y, static_cast<unsigned>(width),
-                                            static_cast<unsigned>(height), 0, 0, 0x202020);
+  const Window window =
+      XCreateSimpleWindow(d, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0x202020);
   XMapWindow(d, window);
   XSync(d, False);
   return window;
