@@ -105,8 +105,9 @@ void NativeWindow::Impl::handleEvent(XEvent& event) {
       // The wheel belongs to the host as well: a host scrolls or zooms with
       // it while the pointer is over us. Handed on first, because the view
       // may close the editor and this window with it.
-      if (isWheelButton(event.xbutton.button))
+      if (isWheelButton(event.xbutton.button)) {
         x11::passOnToAncestor(connection->display, window, event, ButtonPressMask);
+      }
       if (events) decodePress(event.xbutton);
       break;
     case ButtonRelease:
