@@ -105,7 +105,9 @@ void NativeWindow::Impl::handleEvent(XEvent& event) {
       // The wheel belongs to the host as well: a host scrolls or zooms with
       // it while the pointer is over us. Handed on first, because the view
       // may close the editor and this window with it.
-      if (isWheelButton(event.xbutton.button)) x11::passOnToAncestor(connection->display, window, event, ButtonPressMask);
+      if (isWheelButton(event.xbutton.button)) {
+        x11::passOnToAncestor(connection->display, window, event, ButtonPressMask);
+      }
       if (events) decodePress(event.xbutton);
       break;
     case ButtonRelease:
@@ -185,7 +187,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(std::uintptr_t parent, int wi
     // pointer is over us; keys reach us through the host's key requests, and
     // the open edit field selects its own). Presses are ours; the wheel's are
     // handed on. Property changes carry dropped data in pieces.
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | PropertyChangeMask;
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask | PropertyChangeMask;
     impl->window =
         XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 24,
                       InputOutput, info.visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);

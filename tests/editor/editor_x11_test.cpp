@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -387,7 +387,6 @@ TEST_F(EditorInXvfb, ClosingAndReopeningShowsAnEmptyStatusLineAndTheIdentifier) 
   editor->window = children[0];
   EXPECT_TRUE(editor->idleUntilShows(expectedEditor({.identifier = id, .status = ""}), "reopened"));
 }
-
 
 // The begin and end edit gestures the host saw, in order ("begin 1").
 std::vector<std::string> gestures(const harness::Host& host) {
