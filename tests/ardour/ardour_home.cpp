@@ -36,6 +36,11 @@ std::string findArdourLua() {
   return findOnPath("ardour7-lua");
 }
 
+std::string findArdourGui() {
+  if (findArdourLua().empty()) return {};
+  return findOnPath("ardour");
+}
+
 ArdourHome::ArdourHome(const std::string& plugin) {
   std::string pattern = (fs::temp_directory_path() / "kelbra-ardour-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
@@ -54,6 +59,11 @@ ArdourHome::ArdourHome(const std::string& plugin) {
     error_ = "cannot link the plug-in: " + ec.message();
     return;
   }
+  if (!writeConfig(false)) error_ = "cannot write ardour's settings";
+}
+
+bool ArdourHome::writeConfig(bool gui) {
+  const fs::path config = fs::path(path_) / ".config" / "ardour7";
   std::ofstream out(config / "config");
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<Ardour>\n"
@@ -61,11 +71,48 @@ ArdourHome::ArdourHome(const std::string& plugin) {
          "    <Option name=\"hide-dummy-backend\" value=\"0\"/>\n"
          "    <Option name=\"use-lxvst\" value=\"1\"/>\n"
          "    <Option name=\"plugin-path-lxvst\" value=\""
-      << plugins.string()
-      << "\"/>\n"
-         "  </Config>\n"
-         "</Ardour>\n";
-  if (!out.flush()) error_ = "cannot write ardour's settings";
+      << (fs::path(path_) / "lxvst").string() << "\"/>\n";
+  if (gui) {
+    // The GUI starts the engine of the last active state below without
+    // showing its Audio/MIDI dialog.
+    out << "    <Option name=\"try-autostart-engine\" value=\"1\"/>\n"
+           "  </Config>\n"
+           "  <Extra>\n"
+           "    <AudioMIDISetup>\n"
+           "      <EngineStates>\n"
+           "        <State backend=\"None (Dummy)\" driver=\"\" device=\"Silence\" input-device=\"\" "
+           "output-device=\"\" sample-rate=\"48000\" buffer-size=\"1024\" n-periods=\"2\" input-latency=\"0\" "
+           "output-latency=\"0\" input-channels=\"0\" output-channels=\"0\" active=\"1\" use-buffered-io=\"0\" "
+           "midi-option=\"\" lru=\"1\">\n"
+           "          <MIDIDevices/>\n"
+           "        </State>\n"
+           "      </EngineStates>\n"
+           "    </AudioMIDISetup>\n"
+           "  </Extra>\n";
+  } else {
+    out << "  </Config>\n";
+  }
+  out << "</Ardour>\n";
+  return static_cast<bool>(out.flush());
+}
+
+bool ArdourHome::prepareGui() {
+  if (!writeConfig(true)) return false;
+  const fs::path config = fs::path(path_) / ".config" / "ardour7";
+  // The wizard runs unless ".a" plus the major version exists; the OSC
+  // surface writes its address only into a file that exists already.
+  for (const char* name : {".a7", "osc_url"}) {
+    std::ofstream touch(config / name);
+    if (!touch.flush()) return false;
+  }
+  return true;
+}
+
+std::string ArdourHome::oscUrl() const {
+  std::ifstream in(fs::path(path_) / ".config" / "ardour7" / "osc_url");
+  std::string url;
+  std::getline(in, url);
+  return url;
 }
 
 ArdourHome::~ArdourHome() {

@@ -2,7 +2,8 @@
 // A private $HOME for the ardour runs of one test, so no user settings leak in
 // or out. Its ardour settings show the dummy backend, enable Linux VST and
 // point the plug-in path at a folder holding only a link to the built
-// kelbra.so; the destructor removes the whole tree.
+// kelbra.so; the destructor removes the whole tree. prepareGui() adds what
+// ardour's GUI needs to open a session without asking anything.
 //
 // NOT thread-safe; one test thread uses it.
 #pragma once
@@ -18,6 +19,8 @@ inline constexpr const char* kArdourLibDir = "/usr/lib/ardour7";
 // Empty when ardour's headless Lua session runner or its plug-in scanner is
 // missing; otherwise the path of `ardour7-lua`.
 std::string findArdourLua();
+// Empty when that is missing or ardour's GUI is; otherwise the path of `ardour`.
+std::string findArdourGui();
 
 class ArdourHome {
  public:
@@ -42,7 +45,17 @@ class ArdourHome {
   // The text of every scan result in the cache (empty when there is none).
   std::string cachedScans() const;
 
+  // Settings for ardour's GUI: no first-run wizard (its marker file exists),
+  // the dummy backend started at once instead of the Audio/MIDI dialog, and
+  // an empty osc_url file, which ardour's OSC surface fills with its address
+  // when it runs. False when they cannot be written.
+  bool prepareGui();
+  // The OSC surface's address ("osc.udp://HOST:PORT/"); empty before it runs.
+  std::string oscUrl() const;
+
  private:
+  bool writeConfig(bool gui);
+
   std::string path_;
   std::string linked_;
   std::string error_;

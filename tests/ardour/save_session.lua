@@ -3,8 +3,10 @@
 -- each holding the Linux VST plug-in UNIQUE_ID with those levels set through
 -- ardour's own parameter controls, then saves it and quits.
 --   ardour7-lua save_session.lua SESSION_DIR NAME UNIQUE_ID TRACK=SEND,RECEIVE,DRY...
--- Prints "kelbra-level TRACK INDEX VALUE" for each level as the plug-in
--- answers it afterwards, and "kelbra-saved" once the session file is written.
+-- Prints "kelbra-processor TRACK ROUTE_ID PROCESSOR_ID" for each inserted
+-- plug-in (ardour names the plug-in's window after these two), "kelbra-level
+-- TRACK INDEX VALUE" for each level as the plug-in answers it afterwards, and
+-- "kelbra-saved" once the session file is written.
 local dir, name, unique_id = arg[1], arg[2], arg[3]
 assert(dir and name and unique_id and arg[4], "usage: SESSION_DIR NAME UNIQUE_ID TRACK=SEND,RECEIVE,DRY...")
 
@@ -22,6 +24,8 @@ for i = 4, #arg do
   local plugin = ARDOUR.LuaAPI.new_plugin(Session, unique_id, ARDOUR.PluginType.LXVST, "")
   assert(not plugin:isnil(), "ardour does not know the plug-in " .. unique_id)
   assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "cannot insert the plug-in")
+  print(string.format("kelbra-processor %s %s %s", track:name(), track:to_stateful():id():to_s(),
+                      plugin:to_stateful():id():to_s()))
   local index = 0
   for value in levels:gmatch("[^,]+") do
     assert(ARDOUR.LuaAPI.set_processor_param(plugin, index, tonumber(value)), "cannot set parameter " .. index)

@@ -15,6 +15,28 @@ namespace {
 
 Display* dpy(void* display) { return static_cast<Display*>(display); }
 
+// Another program's windows may vanish between two requests about them: their
+// errors are dropped while an instance lives. The handler is process-wide, so
+// it is installed only around such requests.
+class IgnoredErrors {
+ public:
+  explicit IgnoredErrors(Display* display) : display_(display) {
+    XSync(display_, False);
+    previous_ = XSetErrorHandler(&ignore);
+  }
+  ~IgnoredErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  IgnoredErrors(const IgnoredErrors&) = delete;
+  IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+
+ private:
+  static int ignore(Display*, XErrorEvent*) { return 0; }
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+};
+
 }  // namespace
 
 X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
@@ -120,6 +142,97 @@ std::vector<WindowBox> X11Session::popups() {
     result.push_back(WindowBox{child, attributes.x, attributes.y, attributes.width, attributes.height});
   }
   return result;
+}
+
+std::vector<WindowBox> X11Session::viewableWindowsNamed(const std::string& name) {
+  Display* d = dpy(display_);
+  const IgnoredErrors trap(d);
+  std::vector<WindowBox> result;
+  std::vector<Window> pending = toolkit_test::childWindows(d, DefaultRootWindow(d));
+  while (!pending.empty()) {
+    const Window window = pending.back();
+    pending.pop_back();
+    XWindowAttributes attributes{};
+    // Another program's window may go at any time: skip what no longer answers.
+    if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) continue;
+    char* text = nullptr;
+    if (XFetchName(d, window, &text) && text) {
+      if (name == text) {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        result.push_back(WindowBox{window, x, y, attributes.width, attributes.height});
+      }
+      XFree(text);
+    }
+    for (const Window child : toolkit_test::childWindows(d, window)) pending.push_back(child);
+  }
+  return result;
+}
+
+std::string X11Session::topLevelName(unsigned long window) {
+  Display* d = dpy(display_);
+  const IgnoredErrors trap(d);
+  Window current = window;
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, current, &root, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (parent == root) break;
+    current = parent;
+  }
+  std::string name;
+  char* text = nullptr;
+  if (XFetchName(d, current, &text) && text) {
+    name = text;
+    XFree(text);
+  }
+  return name;
+}
+
+unsigned long X11Session::windowAtPointer() {
+  Display* d = dpy(display_);
+  const IgnoredErrors trap(d);
+  Window window = DefaultRootWindow(d);
+  Window innermost = 0;
+  for (;;) {
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, window, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == 0) return innermost;
+    innermost = child;
+    window = child;
+  }
+}
+
+unsigned long X11Session::keyEventWindow() {
+  Display* d = dpy(display_);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == None) return 0;
+  const Window under = windowAtPointer();
+  if (focus == PointerRoot) return under;
+  const IgnoredErrors trap(d);
+  for (Window window = under; window != 0;) {
+    if (window == focus) return under;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    window = parent == root ? 0 : parent;
+  }
+  return focus;
 }
 
 Image X11Session::capture(unsigned long window, int x, int y, int width, int height) {

@@ -62,6 +62,18 @@ class X11Session {
   std::vector<unsigned long> childrenOf(unsigned long window);
   // The mapped override-redirect windows on the root (popup menus).
   std::vector<WindowBox> popups();
+  // Every viewable window of the screen named `name` (XStoreName), however
+  // deep in another program's tree.
+  std::vector<WindowBox> viewableWindowsNamed(const std::string& name);
+  // The name of the top-level window (a child of the root) holding `window`;
+  // empty when it has none or `window` is gone.
+  std::string topLevelName(unsigned long window);
+  // The innermost window under the pointer (0 for the root alone).
+  unsigned long windowAtPointer();
+  // The window a key typed now goes to before it is handed on to ancestors:
+  // the one under the pointer when the focus is PointerRoot or contains it,
+  // else the focus window; 0 when keys go nowhere.
+  unsigned long keyEventWindow();
   Image capture(unsigned long window, int x, int y, int width, int height);
 
   // Gives `window` the keyboard focus, as a window manager does for the
