@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "tests/ardour/ardour_home.h"
-#include "tests/ardour/child_process.h"
 #include "tests/ardour/osc_query.h"
 #include "tests/ardour/session_chunk.h"
 #include "tests/ardour/session_gui.h"
 #include "tests/editor/x11_session.h"
+#include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 #include "vst/vst2_abi.h"
 
@@ -122,7 +122,7 @@ class ArdourGui {
   std::optional<double> ask(const char* address) { return osc_ ? osc_->ask(address, kOscAnswerTimeout) : std::nullopt; }
 
   const ardourtest::ArdourHome& home_;
-  ardourtest::ChildProcess process_;
+  testsupport::ChildProcess process_;
   std::optional<ardourtest::OscQuery> osc_;
   int osc_port_ = 0;
 };
@@ -151,7 +151,7 @@ TEST(ArdourGui, SpaceOverTheEditorStartsAndStopsTheTransport) {
   std::string route;
   std::string processor;
   {
-    ardourtest::ChildProcess save(
+    testsupport::ChildProcess save(
         {lua, script("save_session.lua"), sessionDir, kSessionName, kUniqueId, kTrack + "=0.5,0.5,0.5"},
         home.environment());
     ASSERT_EQ(save.waitExit(kArdourTimeout), 0) << save.output();

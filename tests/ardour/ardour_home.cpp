@@ -13,9 +13,13 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/ardour/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace ardourtest {
+
+using testsupport::ChildProcess;
+using testsupport::findOnPath;
+
 namespace {
 
 namespace fs = std::filesystem;

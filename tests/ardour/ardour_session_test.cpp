@@ -24,8 +24,8 @@
 #include "platform/shared_memory.h"
 #include "plugin/program_record.h"
 #include "tests/ardour/ardour_home.h"
-#include "tests/ardour/child_process.h"
 #include "tests/ardour/session_chunk.h"
+#include "tests/support/child_process.h"
 #include "vst/vst2_abi.h"
 
 namespace {
@@ -115,7 +115,7 @@ TEST(ArdourSession, ReopensConnectedToTheSavedIdentifierWithTheSavedValues) {
   }
   auto phase = Clock::now();
   {
-    ardourtest::ChildProcess save(saveArgs, home.environment());
+    testsupport::ChildProcess save(saveArgs, home.environment());
     ASSERT_EQ(save.waitExit(kArdourTimeout), 0) << save.output();
     const auto levels = taggedValues(save.output(), "kelbra-level");
     for (const auto& instance : kInstances) {
@@ -165,7 +165,7 @@ TEST(ArdourSession, ReopensConnectedToTheSavedIdentifierWithTheSavedValues) {
   // Reopen in a fresh process; while it runs, look from outside.
   phase = Clock::now();
   {
-    ardourtest::ChildProcess reopen(
+    testsupport::ChildProcess reopen(
         {lua, script("reopen_session.lua"), sessionDir, kSessionName, kUniqueId, "reopened"}, home.environment());
     ASSERT_TRUE(reopen.waitFor("kelbra-ready", kArdourTimeout)) << reopen.output();
     const double openSeconds = secondsSince(phase);

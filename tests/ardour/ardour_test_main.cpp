@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tests/ardour/ardour_home.h"
-#include "tests/ardour/child_process.h"
+#include "tests/support/child_process.h"
 #if KELBRA_ARDOUR_GUI
 #include "tests/support/xvfb_server.h"
 #endif
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (const char* missing = missingTool()) {
-    if (ardourtest::toolsRequired()) {
+    if (testsupport::toolsRequired()) {
       std::fprintf(stderr, "%s is not installed, and CI=true requires it\n", missing);
       return 1;
     }

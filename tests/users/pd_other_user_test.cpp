@@ -24,7 +24,7 @@ class PdBesideOtherUser : public OtherUser {
   void SetUp() override {
     OtherUser::SetUp();
     if (pdtest::findPd().empty()) {
-      if (required()) FAIL() << "pd is not installed, and CI=true requires it";
+      if (testsupport::toolsRequired()) FAIL() << "pd is not installed, and CI=true requires it";
       GTEST_SKIP() << "pd is not installed";
     }
   }

@@ -66,11 +66,6 @@ const User& other() {
 
 User root() { return {"root", 0, 0}; }
 
-bool required() {
-  const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
-}
-
 Actor::Actor(const User& user, std::function<int()> body) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;

@@ -65,9 +65,6 @@ class Actor {
   std::string output_;
 };
 
-// Whether the tests must run (CI=true) instead of skipping.
-bool required();
-
 // `user`'s file in /dev/shm for candidate `k` of the channel `id`.
 std::string pathFor(const User& user, const std::string& id, unsigned k = 0);
 // Whether `path` exists (links not followed) and belongs to `user`.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "tests/support/child_process.h"
 #include "tests/users/private_shm.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   if (why.empty() && (userstest::owner().uid == 0 || userstest::other().uid == 0))
     why = "cannot make the test users (useradd)";
   if (!why.empty()) {
-    if (userstest::required()) {
+    if (testsupport::toolsRequired()) {
       std::fprintf(stderr, "tests between users: %s, and CI=true requires them\n", why.c_str());
       return 1;
     }

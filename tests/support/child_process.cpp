@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Child-process plumbing for the ardour tests.
-#include "tests/ardour/child_process.h"
+// Child-process plumbing for the tests that run other programs.
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace ardourtest {
+namespace testsupport {
 
 std::string findOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -38,15 +38,22 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
   std::vector<char*> argp;
   for (auto& a : args) argp.push_back(a.data());
   argp.push_back(nullptr);
+  // The name of an entry with its "=", so "PATH" never matches "PATHS=".
+  auto nameOf = [](const std::string& entry) {
+    const std::size_t equals = entry.find('=');
+    return equals == std::string::npos ? entry + "=" : entry.substr(0, equals + 1);
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    bool replaced = false;
-    for (const auto& extra : environment) replaced = replaced || extra.rfind(name, 0) == 0;
-    if (!replaced) env.push_back(entry);
+    const std::string name = nameOf(entry);
+    bool changed = false;
+    for (const auto& change : environment) changed = changed || nameOf(change) == name;
+    if (!changed) env.push_back(entry);
   }
-  env.insert(env.end(), environment.begin(), environment.end());
+  for (const auto& change : environment) {
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -149,9 +156,13 @@ void ChildProcess::kill() {
   status_ = 128 + SIGKILL;
 }
 
+void ChildProcess::signalGroup(int number) {
+  if (pid_ > 0 && !reaped_) ::kill(-pid_, number);
+}
+
 std::string ChildProcess::output() const {
   std::lock_guard lock(mutex_);
   return output_;
 }
 
-}  // namespace ardourtest
+}  // namespace testsupport

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A program run by the ardour tests: its own process group, its output (stdout
-// and stderr together) collected by a reader thread, and a pipe to its stdin
-// for handshakes. The destructor always stops and reaps it.
+// A program a test runs (pd, ardour, its scanner): its own process group, so
+// stopping it stops whatever it started; its output (stdout and stderr
+// together) collected by a reader thread; a pipe to its stdin for handshakes.
+// The destructor always stops and reaps it.
 //
 // Threading: one test thread drives an instance; only the reader thread runs
 // beside it, and the output is guarded.
@@ -16,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace ardourtest {
+namespace testsupport {
 
 // Full path of `program` on PATH, or empty.
 std::string findOnPath(const std::string& program);
@@ -26,8 +27,9 @@ bool toolsRequired();
 
 class ChildProcess {
  public:
-  // Starts `argv` with this process's environment plus `environment`
-  // ("NAME=value" entries, replacing variables of the same name).
+  // Starts `argv` with this process's environment changed by `environment`:
+  // an entry "NAME=value" sets a variable (replacing one of the same name),
+  // an entry "NAME" without "=" removes it.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -43,6 +45,9 @@ class ChildProcess {
   int waitExit(std::chrono::milliseconds timeout);
   // SIGKILL to the process group, then reaps it.
   void kill();
+  // Sends `number` to the whole process group while it runs (SIGSTOP and
+  // SIGCONT make a stall of everything the child started).
+  void signalGroup(int number);
   std::string output() const;
 
  private:
@@ -59,4 +64,4 @@ class ChildProcess {
   bool eof_ = false;
 };
 
-}  // namespace ardourtest
+}  // namespace testsupport
