@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace platform {
 namespace {
@@ -294,31 +293,6 @@ int SharedMemory::sweepStale() noexcept {
   } catch (...) {
   }
   return removed;
-}
-
-SharedMemory::~SharedMemory() { close(); }
-
-SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      address_(std::exchange(other.address_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)),
-      readOnly_(std::exchange(other.readOnly_, false)),
-      failure_(std::exchange(other.failure_, Failure::none)),
-      error_(std::exchange(other.error_, 0)) {}
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    address_ = std::exchange(other.address_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    name_ = std::move(other.name_);
-    readOnly_ = std::exchange(other.readOnly_, false);
-    failure_ = std::exchange(other.failure_, Failure::none);
-    error_ = std::exchange(other.error_, 0);
-  }
-  return *this;
 }
 
 namespace {

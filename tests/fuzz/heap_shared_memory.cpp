@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "platform/shared_memory.h"
 
@@ -38,31 +37,6 @@ std::map<std::string, Block>& table() {
 constexpr int kOpen = 1;  // fd_ of a held block; there is no descriptor
 
 }  // namespace
-
-SharedMemory::~SharedMemory() { close(); }
-
-SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      address_(std::exchange(other.address_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      name_(std::move(other.name_)),
-      readOnly_(std::exchange(other.readOnly_, false)),
-      failure_(std::exchange(other.failure_, Failure::none)),
-      error_(std::exchange(other.error_, 0)) {}
-
-SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    address_ = std::exchange(other.address_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    name_ = std::move(other.name_);
-    readOnly_ = std::exchange(other.readOnly_, false);
-    failure_ = std::exchange(other.failure_, Failure::none);
-    error_ = std::exchange(other.error_, 0);
-  }
-  return *this;
-}
 
 // Heap blocks fail only for a bad name or size; there is no system error.
 const char* SharedMemory::describe(Failure failure) noexcept {
