@@ -34,25 +34,18 @@ void mixFrames(const Mix& m, std::uint32_t from, std::uint32_t to, std::uint32_t
     float* o1 = m.out1 + from;
     float* o2 = m.out2 + from;
     const float send = m.send, receive = m.receive, dry = m.dry;
-    if constexpr (!fresh) {
 #pragma GCC ivdep
-      for (std::uint32_t i = 0; i < run; ++i) {
-        const float a = a1[i];
-        const float b = a2[i];
-        sendFrame[2 * i] = send * a;
-        sendFrame[2 * i + 1] = send * b;
-        o1[i] = dry * a;
-        o2[i] = dry * b;
-      }
-    } else {
-#pragma GCC ivdep
-      for (std::uint32_t i = 0; i < run; ++i) {
-        const float a = a1[i];
-        const float b = a2[i];
-        sendFrame[2 * i] = send * a;
-        sendFrame[2 * i + 1] = send * b;
+    for (std::uint32_t i = 0; i < run; ++i) {
+      const float a = a1[i];
+      const float b = a2[i];
+      sendFrame[2 * i] = send * a;
+      sendFrame[2 * i + 1] = send * b;
+      if constexpr (fresh) {
         o1[i] = dry * a + receive * channel::finiteOrZero(receiveFrame[2 * i]);
         o2[i] = receive * channel::finiteOrZero(receiveFrame[2 * i + 1]) + dry * b;
+      } else {
+        o1[i] = dry * a;
+        o2[i] = dry * b;
       }
     }
     sendPos = channel::stepPosition(sendPos, run);

@@ -60,45 +60,42 @@ void kelfeed_release(t_kelfeed_tilde* x) noexcept {
   x->x_header = nullptr;
 }
 
+using FeedPerform = externals::StereoPerform<t_kelfeed_tilde, const t_sample>;
+
 // Added to the chain whether or not the object is connected: it looks at
 // x_base every block, so a "connect" or "disconnect" while DSP runs takes
 // effect at the next block and never leaves a released mapping in use.
 t_int* kelfeed_tilde_perform(t_int* w) noexcept {
-  auto* x = reinterpret_cast<t_kelfeed_tilde*>(w[1]);
-  const auto* left = reinterpret_cast<const t_sample*>(w[2]);
-  const auto* right = reinterpret_cast<const t_sample*>(w[3]);
-  const int n = static_cast<int>(w[4]);
-  if (!x->x_base) return w + 5;
+  const FeedPerform a(w);
+  t_kelfeed_tilde* x = a.x;
+  if (!x->x_base) return a.next;
   channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
   channel::RingHeader& header = layout->receiveHeader;
-  const std::int32_t distance = externals::feedBlock(layout->receiveRing, header, left, right, n);
+  const std::int32_t distance = externals::feedBlock(layout->receiveRing, header, a.left, a.right, a.n);
   x->x_link.view.observe(distance, channel::loadLatency(header.latency), x->x_link.events);
-  x->x_link.other.see(channel::loadWord(header.readCount), static_cast<std::uint32_t>(n > 0 ? n : 0));
-  externals::linkObserve(x->x_adapt, channel::loadWord(header.readCount), n);
-  return w + 5;
+  x->x_link.other.see(channel::loadWord(header.readCount), static_cast<std::uint32_t>(a.n > 0 ? a.n : 0));
+  externals::linkObserve(x->x_adapt, channel::loadWord(header.readCount), a.n);
+  return a.next;
 }
 
 // With -adapt: the resampler writes at the rate the plug-in reads, holding
 // the ring's distance at the latency.
 t_int* kelfeed_tilde_adapt_perform(t_int* w) noexcept {
-  auto* x = reinterpret_cast<t_kelfeed_tilde*>(w[1]);
-  const auto* left = reinterpret_cast<const t_sample*>(w[2]);
-  const auto* right = reinterpret_cast<const t_sample*>(w[3]);
-  const int n = static_cast<int>(w[4]);
-  if (!x->x_base) return w + 5;
+  const FeedPerform a(w);
+  t_kelfeed_tilde* x = a.x;
+  if (!x->x_base) return a.next;
   channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
   channel::RingHeader& header = layout->receiveHeader;
-  x->x_adapt->feed.process(layout->receiveRing, header, left, right, n);
-  x->x_link.other.see(channel::loadWord(header.readCount), static_cast<std::uint32_t>(n > 0 ? n : 0));
-  return w + 5;
+  x->x_adapt->feed.process(layout->receiveRing, header, a.left, a.right, a.n);
+  x->x_link.other.see(channel::loadWord(header.readCount), static_cast<std::uint32_t>(a.n > 0 ? a.n : 0));
+  return a.next;
 }
 
 void kelfeed_tilde_dsp(t_kelfeed_tilde* x, t_signal** sp) noexcept {
   if (x->x_base) channel::resetCounters(*x->x_header);
   x->x_link.restart();
   const bool adapt = externals::linkDsp(x->x_adapt, sp[0]->s_sr, sp[0]->s_n);
-  dsp_add(adapt ? kelfeed_tilde_adapt_perform : kelfeed_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec,
-          static_cast<t_int>(sp[0]->s_n));
+  externals::addStereoPerform(adapt ? kelfeed_tilde_adapt_perform : kelfeed_tilde_perform, x, sp);
 }
 
 // Moves the object's hold in the identifier set to `id`; false (and nothing

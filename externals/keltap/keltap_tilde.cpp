@@ -55,54 +55,51 @@ void keltap_release(t_keltap_tilde* x) noexcept {
   x->x_header = nullptr;
 }
 
+using TapPerform = externals::StereoPerform<t_keltap_tilde, t_sample>;
+
+// Not connected: silence. Pd hands out recycled signal vectors, so the outlets
+// must be cleared.
+bool silentWhileUnmapped(const TapPerform& a) noexcept {
+  if (a.x->x_base) return false;
+  std::fill(a.left, a.left + a.n, 0.0f);
+  std::fill(a.right, a.right + a.n, 0.0f);
+  return true;
+}
+
 // Added to the chain whether or not the object is connected: it looks at
 // x_base every block, so a "connect" or "disconnect" while DSP runs takes
 // effect at the next block and never leaves a released mapping in use.
 t_int* keltap_tilde_perform(t_int* w) noexcept {
-  auto* x = reinterpret_cast<t_keltap_tilde*>(w[1]);
-  auto* left = reinterpret_cast<t_sample*>(w[2]);
-  auto* right = reinterpret_cast<t_sample*>(w[3]);
-  const int n = static_cast<int>(w[4]);
-  if (!x->x_base) {
-    // Pd hands out recycled signal vectors: the outlets must be cleared.
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    return w + 5;
-  }
+  const TapPerform a(w);
+  if (silentWhileUnmapped(a)) return a.next;
+  t_keltap_tilde* x = a.x;
   channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
   const channel::ReadPlan plan =
-      externals::tapBlock(layout->sendRing, layout->sendHeader, x->x_link.reader, left, right, n);
+      externals::tapBlock(layout->sendRing, layout->sendHeader, x->x_link.reader, a.left, a.right, a.n);
   x->x_link.events.count(plan);
-  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(n));
-  externals::linkObserve(x->x_adapt, channel::loadWord(layout->sendHeader.writeCount), n);
-  return w + 5;
+  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(a.n));
+  externals::linkObserve(x->x_adapt, channel::loadWord(layout->sendHeader.writeCount), a.n);
+  return a.next;
 }
 
 // With -adapt: the resampler takes the place of the plain copy and keeps the
 // ring's distance at the latency by itself; it plays silence for frames the
 // plug-in has not written.
 t_int* keltap_tilde_adapt_perform(t_int* w) noexcept {
-  auto* x = reinterpret_cast<t_keltap_tilde*>(w[1]);
-  auto* left = reinterpret_cast<t_sample*>(w[2]);
-  auto* right = reinterpret_cast<t_sample*>(w[3]);
-  const int n = static_cast<int>(w[4]);
-  if (!x->x_base) {
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    return w + 5;
-  }
+  const TapPerform a(w);
+  if (silentWhileUnmapped(a)) return a.next;
+  t_keltap_tilde* x = a.x;
   channel::ChannelLayout* layout = channel::layoutAt(x->x_base);
-  x->x_adapt->tap.process(layout->sendRing, layout->sendHeader, left, right, n);
-  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(n));
-  return w + 5;
+  x->x_adapt->tap.process(layout->sendRing, layout->sendHeader, a.left, a.right, a.n);
+  x->x_link.other.see(channel::loadWord(layout->sendHeader.writeCount), static_cast<std::uint32_t>(a.n));
+  return a.next;
 }
 
 void keltap_tilde_dsp(t_keltap_tilde* x, t_signal** sp) noexcept {
   if (x->x_base) channel::resetCounters(*x->x_header);
   x->x_link.restart();
   const bool adapt = externals::linkDsp(x->x_adapt, sp[0]->s_sr, sp[0]->s_n);
-  dsp_add(adapt ? keltap_tilde_adapt_perform : keltap_tilde_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec,
-          static_cast<t_int>(sp[0]->s_n));
+  externals::addStereoPerform(adapt ? keltap_tilde_adapt_perform : keltap_tilde_perform, x, sp);
 }
 
 // "connect" tries the identifier again; "connect NAME" takes another one.
