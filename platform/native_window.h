@@ -65,6 +65,8 @@ class NativeWindow {
   void setCursor(PointerCursor shape);
 
   // Takes every pending event of the process's connection and routes it.
+  // Called again from inside an event's handler (idle time during a drag), it
+  // takes nothing: the pump further up goes on once the handler returns.
   static void pumpEvents();
   // Handles at most one pending expose event; true when there was one.
   static bool dispatchOneExpose();

@@ -131,6 +131,16 @@ void removeTarget(::Window window) {
 }
 
 void pump() {
+  // An event is being handled further up this thread's stack: a control
+  // tracking the mouse, or a field committing, asked for idle time. What has
+  // arrived since waits for the outer pump, in order; taking it here would
+  // start a second press's edit inside the first one's.
+  static bool pumping = false;
+  if (pumping) return;
+  struct Pumping {
+    Pumping() { pumping = true; }
+    ~Pumping() { pumping = false; }
+  } scope;
   Connection* c = current();
   if (!c) return;
   ::Display* display = c->display;

@@ -75,12 +75,9 @@ void AEffGUIEditor::doIdleWork() {
     now += 4;
     if (earlier(now, nextIdleTicks - 50)) return;
   }
-  // We are inside a tracking loop (or a commit): redraw, but dispatch no
-  // input, or a second press would start a nested edit under this one.
-  toolkit::CFrame* held = frame;
-  if (held) held->holdInput(true);
+  // Inside a tracking loop (or a commit) this redraws; the frame's pump takes
+  // no input here, so a second press cannot start an edit inside this one.
   idle();
-  if (held && frame == held) held->holdInput(false);
   // Keep the window painted while a control holds the mouse.
   toolkit::CFrame::dispatchOnePendingPaint();
   nextIdleTicks = now + 100;

@@ -258,9 +258,9 @@ bool CFrame::moveFocus(CView* from, bool backwards) {
 }
 
 void CFrame::idle() {
-  // Nobody else reads our display connection: take its events here, unless
-  // a tracking loop is running underneath us.
-  if (window && inputHolds == 0) platform::NativeWindow::pumpEvents();
+  // Nobody else reads our display connection: take its events here (nothing
+  // when a tracking loop underneath us asked for this idle).
+  if (window) platform::NativeWindow::pumpEvents();
   if (!isOpen() || firstPaintPending) return;
   if (!isDirty()) return;
   CDrawContext* context = createDrawContext();

@@ -83,12 +83,6 @@ class CFrame : public CViewContainer {
   virtual bool updatesSuspended() const { return updatesOff; }
   virtual void drawView(CView* view);
 
-  // While held, idle redraws but takes no events from the window: a control
-  // tracking the mouse gets its paints, and what the person does meanwhile
-  // (a second press, the wheel, a key) waits in the queue until the loop has
-  // ended and is then handled in order. Holds nest.
-  void holdInput(bool hold) { inputHolds += hold ? 1 : -1; }
-
   // A new context on the frame's window (the caller releases it); none only
   // when memory runs out.
   CDrawContext* createDrawContext();
@@ -119,7 +113,6 @@ class CFrame : public CViewContainer {
   std::unique_ptr<platform::NativeWindow> window;
   CDropTarget* dropTarget = nullptr;
   bool cursorChanged = false;  // our window shows a cursor of its own
-  int inputHolds = 0;
   std::unique_ptr<WindowLink> link;
   std::unique_ptr<platform::Canvas> headless;  // drawing target without a window
 
