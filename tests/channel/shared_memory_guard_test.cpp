@@ -21,6 +21,7 @@
 
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
+#include "tests/channel/holder_process.h"
 
 namespace {
 
@@ -241,26 +242,9 @@ TEST(SquattedNames, ExclusivelyLockedBlockGivesUpAfterAboutASecond) {
 }
 
 pid_t spawnHolder(const std::string& id) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    SharedMemory memory;
-    const char ok = SharedMemory::createOrJoin(id, kSize, memory) != SharedMemory::Outcome::failed ? 1 : 0;
-    if (write(fds[1], &ok, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  close(fds[1]);
-  char ok = 0;
-  const bool reported = read(fds[0], &ok, 1) == 1 && ok == 1;
-  close(fds[0]);
-  if (!reported) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return pid;
+  return channel_test::forkHolder([&](SharedMemory& memory) {
+    return SharedMemory::createOrJoin(id, kSize, memory) != SharedMemory::Outcome::failed;
+  });
 }
 
 TEST(StaleBlocks, KilledHoldersBlockGoesWithTheNextOpenOfAnyChannel) {

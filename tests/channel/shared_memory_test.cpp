@@ -2,9 +2,7 @@
 // The named channel's lifetime across processes: create-or-join, open-only,
 // the last holder freeing the name, and holders that crashed.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "channel/channel_layout.h"
 #include "platform/shared_memory.h"
+#include "tests/channel/holder_process.h"
 
 namespace {
 
@@ -26,39 +25,17 @@ bool nameExists(const std::string& id) {
   return stat(("/dev/shm" + SharedMemory::objectName(id)).c_str(), &st) == 0;
 }
 
-// A child process that creates the channel, writes a marker, reports through a
-// pipe and then waits to be killed.
+// A child process that creates the channel, writes a marker and then waits to
+// be killed.
 pid_t spawnHolder(const std::string& id, int marker) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    SharedMemory memory;
-    char ok = 0;
-    if (SharedMemory::createOrJoin(id, kSize, memory) != SharedMemory::Outcome::failed && memory.map()) {
-      static_cast<int*>(memory.address())[0] = marker;
-      ok = 1;
-    }
-    if (write(fds[1], &ok, 1) != 1) _exit(1);
-    for (;;) pause();
-  }
-  close(fds[1]);
-  char ok = 0;
-  const bool reported = read(fds[0], &ok, 1) == 1 && ok == 1;
-  close(fds[0]);
-  if (!reported) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return pid;
+  return channel_test::forkHolder([&](SharedMemory& memory) {
+    if (SharedMemory::createOrJoin(id, kSize, memory) == SharedMemory::Outcome::failed || !memory.map()) return false;
+    static_cast<int*>(memory.address())[0] = marker;
+    return true;
+  });
 }
 
-void killHolder(pid_t pid) {
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
+using channel_test::killHolder;
 
 TEST(SharedMemory, CreateThenJoinSeesTheSameBlock) {
   const std::string id = uniqueId("join");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "editor/cvalue_text.h"
@@ -17,29 +18,38 @@
 namespace editor_test {
 namespace {
 
+// Runs `work` on a thread of its own while this thread, as the UI thread,
+// idles the editor, painting it at every 16th idle; once the work is done, one
+// idle more.
+void idleWhileAnotherThreadRuns(Editor& editor, const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    work();
+    done = true;
+  });
+  int idles = 0;
+  while (!done.load()) {
+    editor.idle();
+    if (++idles % 16 == 0) paintAll(editor);
+  }
+  other.join();
+  editor.idle();
+}
+
 TEST(EditorThreads, HostParameterChangesFromAnotherThreadShowAtTheUiThreadsIdle) {
   Kelbra plugin(recordingHost);
   auto* editor = dynamic_cast<Editor*>(plugin.getEditor());
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(editor->open(nullptr));
   paintAll(*editor);
-  std::atomic<bool> done{false};
-  std::thread host([&] {
+  idleWhileAnotherThreadRuns(*editor, [&] {
     vst::AEffect* record = plugin.getEffectRecord();
     for (int i = 0; i < 20000; ++i) record->setParameter(record, i % 4, static_cast<float>(i % 6) / 10.0f);
     record->setParameter(record, 0, 0.25f);
     record->setParameter(record, 1, 0.5f);
     record->setParameter(record, 2, 0.75f);
     record->setParameter(record, 3, 0.2f);  // 512 frames
-    done = true;
   });
-  int idles = 0;
-  while (!done.load()) {
-    editor->idle();
-    if (++idles % 16 == 0) paintAll(*editor);
-  }
-  host.join();
-  editor->idle();
   EXPECT_EQ(displayText(editor->getSendDisplay()), "25");
   EXPECT_EQ(displayText(editor->getReceiveDisplay()), "50");
   EXPECT_EQ(displayText(editor->getDryDisplay()), "75");
@@ -82,8 +92,7 @@ TEST(EditorThreads, ChunksRestoredOnAnotherThreadShowTheirIdentifierAtTheUiThrea
   ASSERT_TRUE(editor->open(nullptr));
   paintAll(*editor);
   const std::string ids[] = {uniqueIdentifier("editor-chunk-a"), uniqueIdentifier("editor-chunk-b")};
-  std::atomic<bool> done{false};
-  std::thread host([&] {
+  idleWhileAnotherThreadRuns(*editor, [&] {
     vst::AEffect* record = plugin.getEffectRecord();
     for (int i = 0; i < 400; ++i) {
       ProgramRecord chunk = makeDefaultProgram();
@@ -95,15 +104,7 @@ TEST(EditorThreads, ChunksRestoredOnAnotherThreadShowTheirIdentifierAtTheUiThrea
       void* data = nullptr;
       record->dispatcher(record, vst::effGetChunk, 0, 0, &data, 0.0f);
     }
-    done = true;
   });
-  int idles = 0;
-  while (!done.load()) {
-    editor->idle();
-    if (++idles % 16 == 0) paintAll(*editor);
-  }
-  host.join();
-  editor->idle();
   char field[toolkit::kTextBufferSize] = {};
   editor->getIdEdit()->getText(field);
   EXPECT_EQ(std::string(field), ids[1]);

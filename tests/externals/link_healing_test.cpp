@@ -31,6 +31,7 @@
 #include "plugin/parameters.h"
 #include "tests/externals/pd_control.h"
 #include "tests/externals/pd_fixture.h"
+#include "tests/externals/stereo_noise.h"
 #include "tests/harness/host_harness.h"
 #include "vst/vst2_abi.h"
 
@@ -68,15 +69,7 @@ class PacedHost {
         in2_(in1_.size()),
         out1_(in1_.size()),
         out2_(in1_.size()) {
-    std::uint32_t seed = 987654321;
-    auto noise = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
-    };
-    for (std::size_t i = 0; i < in1_.size(); ++i) {
-      in1_[i] = noise();
-      in2_[i] = noise();
-    }
+    fillStereoNoise(987654321, in1_, in2_);
   }
   ~PacedHost() { stop(); }
 

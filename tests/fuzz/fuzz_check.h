@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a failed property stops the process the way a
 // sanitizer report does, so libFuzzer keeps the input that broke it; float
-// comparisons that treat every NaN alike; and a reader that decodes operands,
-// floats biased toward the values that break audio code, from the input.
+// comparisons that treat every NaN alike; a reader that decodes operands,
+// floats biased toward the values that break audio code, from the input; and
+// the sample blocks a processing call is given.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #define FUZZ_CHECK(condition, ...)                                                            \
   do {                                                                                        \
@@ -127,6 +129,14 @@ class SampleSource {
     return static_cast<float>(static_cast<std::int32_t>(step())) / 2147483648.0f;  // -1..1
   }
 
+  // Fills two channels of equal length, drawing left and right in turn.
+  void fill(std::vector<float>& left, std::vector<float>& right) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      left[i] = next();
+      right[i] = next();
+    }
+  }
+
  private:
   std::uint32_t step() {
     state_ ^= state_ << 13;
@@ -138,5 +148,25 @@ class SampleSource {
   int specialPer256_;
   bool unitOnly_;
 };
+
+// The buffers of one processing call, `length` floats a channel: inputs from
+// `source`, and the outputs the host hands over, which are the inputs
+// themselves when processing in place and otherwise hold 123 in every float,
+// so that a float left unwritten shows.
+struct ProcessBuffers {
+  std::vector<float> in1, in2, out1, out2;
+};
+
+inline ProcessBuffers processBuffers(std::size_t length, SampleSource& source, bool inPlace) {
+  ProcessBuffers buffers{std::vector<float>(length), std::vector<float>(length), {}, {}};
+  source.fill(buffers.in1, buffers.in2);
+  buffers.out1 = buffers.in1;
+  buffers.out2 = buffers.in2;
+  if (!inPlace) {
+    std::fill(buffers.out1.begin(), buffers.out1.end(), 123.0f);
+    std::fill(buffers.out2.begin(), buffers.out2.end(), 123.0f);
+  }
+  return buffers;
+}
 
 }  // namespace fuzzing

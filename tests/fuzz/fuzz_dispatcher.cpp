@@ -215,16 +215,7 @@ void processOne(ByteReader& in, Session& session) {
   FUZZ_TRACE("process %d frames%s, %d special per 256", frames, inPlace ? " in place" : "", specialPer256);
   // Exactly the frames asked for; one guard sample for counts below 1.
   const std::size_t length = static_cast<std::size_t>(std::clamp(frames, 1, kMaxBufferedFrames));
-  std::vector<float> in1(length), in2(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    in1[i] = source.next();
-    in2[i] = source.next();
-  }
-  std::vector<float> out1 = in1, out2 = in2;
-  if (!inPlace) {
-    std::fill(out1.begin(), out1.end(), 123.0f);
-    std::fill(out2.begin(), out2.end(), 123.0f);
-  }
+  auto [in1, in2, out1, out2] = fuzzing::processBuffers(length, source, inPlace);
   const std::vector<float> before1 = out1, before2 = out2;
   float* ins[2] = {inPlace ? out1.data() : in1.data(), inPlace ? out2.data() : in2.data()};
   float* outs[2] = {out1.data(), out2.data()};

@@ -226,6 +226,27 @@ struct Peer {
     expectHeaders(expected, step);
   }
 
+  // What a step is checked against, taken before it: with `full` a copy of the
+  // whole block (in model buffer `slot`), otherwise `headers` with only the two
+  // headers copied in.
+  ChannelLayout& copyBefore(bool full, ChannelLayout& headers, int slot = 0) const {
+    if (full) return snapshot(slot);
+    headers.sendHeader = layout->sendHeader;
+    headers.receiveHeader = layout->receiveHeader;
+    return headers;
+  }
+
+  // The block after a step: all of it with `full` (see expectBlock), otherwise
+  // the headers.
+  void expectAfter(bool full, const ChannelLayout& expected, const char* step,
+                   const std::vector<bool>& anyNaN = {}) const {
+    if (full) {
+      expectBlock(expected, step, anyNaN);
+    } else {
+      expectHeaders(expected, step);
+    }
+  }
+
   void expectHeaders(const ChannelLayout& expected, const char* step) const {
     FUZZ_CHECK(std::memcmp(&layout->sendHeader, &expected.sendHeader, 2 * sizeof(channel::RingHeader)) == 0,
                "%s: headers %u %u %d / %u %u %d, expected %u %u %d / %u %u %d", step, layout->sendHeader.writeCount,
@@ -277,16 +298,7 @@ void checkConnected(Peer& peer, const char* step) {
 ModelPlan process(Peer& peer, std::int32_t frames, bool inPlace, fuzzing::SampleSource& source, bool full) {
   FUZZ_TRACE("process %d frames%s", frames, inPlace ? " in place" : "");
   const std::size_t length = static_cast<std::size_t>(std::max(frames, 1));
-  std::vector<float> in1(length), in2(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    in1[i] = source.next();
-    in2[i] = source.next();
-  }
-  std::vector<float> out1 = in1, out2 = in2;
-  if (!inPlace) {
-    std::fill(out1.begin(), out1.end(), 123.0f);
-    std::fill(out2.begin(), out2.end(), 123.0f);
-  }
+  auto [in1, in2, out1, out2] = fuzzing::processBuffers(length, source, inPlace);
   float* ins[2] = {inPlace ? out1.data() : in1.data(), inPlace ? out2.data() : in2.data()};
   float* outs[2] = {out1.data(), out2.data()};
   const float send = peer.parameter(0);
@@ -295,11 +307,7 @@ ModelPlan process(Peer& peer, std::int32_t frames, bool inPlace, fuzzing::Sample
   const std::int32_t latency = peer.instance.plugin->latencyInFrames();
   ChannelLayout* expected = full ? &peer.snapshot(0) : nullptr;
   ChannelLayout headers{};  // the light check keeps only the headers before
-  const ChannelLayout* before = full ? &peer.snapshot(1) : &headers;
-  if (!full) {
-    headers.sendHeader = peer.layout->sendHeader;
-    headers.receiveHeader = peer.layout->receiveHeader;
-  }
+  const ChannelLayout* before = &peer.copyBefore(full, headers, 1);
   const channel::RingHeader receiveBefore = before->receiveHeader;
 
   ModelPlan plan;
@@ -361,11 +369,7 @@ ModelPlan process(Peer& peer, std::int32_t frames, bool inPlace, fuzzing::Sample
   ChannelLayout* want = full ? expected : &headers;
   want->sendHeader.writeCount += n;
   want->receiveHeader.readCount = plan.nextReadCount;
-  if (full) {
-    peer.expectBlock(*want, "process", anyNaN);
-  } else {
-    peer.expectHeaders(*want, "process");
-  }
+  peer.expectAfter(full, *want, "process", anyNaN);
   peer.expectLinkCounts(plan);
   return plan;
 }
@@ -383,16 +387,9 @@ void feed(Peer& peer, std::int32_t frames, fuzzing::SampleSource& source, bool f
   FUZZ_TRACE("feed %d frames", frames);
   const std::size_t length = static_cast<std::size_t>(std::max(frames, 1));
   std::vector<float> left(length), right(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    left[i] = source.next();
-    right[i] = source.next();
-  }
+  source.fill(left, right);
   ChannelLayout headers{};
-  ChannelLayout* expected = full ? &peer.snapshot() : &headers;
-  if (!full) {
-    headers.sendHeader = peer.layout->sendHeader;
-    headers.receiveHeader = peer.layout->receiveHeader;
-  }
+  ChannelLayout* expected = &peer.copyBefore(full, headers);
   ChannelLayout& ch = *peer.layout;
   const std::int32_t distance =
       externals::feedBlock(ch.receiveRing, ch.receiveHeader, left.data(), right.data(), frames);
@@ -418,11 +415,7 @@ void feed(Peer& peer, std::int32_t frames, fuzzing::SampleSource& source, bool f
       signedGap(header.writeCount + static_cast<std::uint32_t>(header.latency) - header.readCount);
   FUZZ_CHECK(distance == want, "feed of %d frames answered the distance %d, expected %lld", frames, distance,
              static_cast<long long>(want));
-  if (full) {
-    peer.expectBlock(*expected, "feed");
-  } else {
-    peer.expectHeaders(*expected, "feed");
-  }
+  peer.expectAfter(full, *expected, "feed");
 }
 
 ModelPlan tap(Peer& peer, std::int32_t frames, bool restarted, bool full) {
@@ -434,11 +427,7 @@ ModelPlan tap(Peer& peer, std::int32_t frames, bool restarted, bool full) {
   const std::size_t length = static_cast<std::size_t>(std::max(frames, 1));
   std::vector<float> left(length, 7.0f), right(length, 7.0f);
   ChannelLayout headers{};
-  ChannelLayout* expected = full ? &peer.snapshot() : &headers;
-  if (!full) {
-    headers.sendHeader = peer.layout->sendHeader;
-    headers.receiveHeader = peer.layout->receiveHeader;
-  }
+  ChannelLayout* expected = &peer.copyBefore(full, headers);
   ChannelLayout& ch = *peer.layout;
   channel::RingHeader& header = expected->sendHeader;
   ModelPlan plan;
@@ -468,11 +457,7 @@ ModelPlan tap(Peer& peer, std::int32_t frames, bool restarted, bool full) {
   } else {
     FUZZ_CHECK(left[0] == 7.0f && right[0] == 7.0f, "tap of %d frames wrote output", frames);
   }
-  if (full) {
-    peer.expectBlock(*expected, "tap");
-  } else {
-    peer.expectHeaders(*expected, "tap");
-  }
+  peer.expectAfter(full, *expected, "tap");
   return plan;
 }
 
