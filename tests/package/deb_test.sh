@@ -6,20 +6,13 @@
 # kelbra-host reports, and lintian without an error or a warning.
 #   deb_test.sh BUILD_DIR VERSION
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for tool in dpkg-deb dpkg-shlibdeps lintian; do
-  if ! command -v "$tool" >/dev/null; then
-    [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing and CI=true"; exit 1; }
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+need dpkg-deb dpkg-shlibdeps lintian
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }

@@ -7,20 +7,13 @@
 # names a user types, [kelbra/keltap~ ID] and [kelbra/kelfeed~ ID].
 #   deken_test.sh BUILD_DIR VERSION
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for tool in unzip pd sha256sum; do
-  if ! command -v "$tool" >/dev/null; then
-    [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing and CI=true"; exit 1; }
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+need unzip pd sha256sum
 
 cmake --build "$build" --target deken || { echo "FAIL: building the deken target"; exit 1; }
 

@@ -6,11 +6,10 @@
 # chatter in that log only; the log's end and a non-zero exit when apt fails.
 #   setup_debian_test.sh SOURCE_DIR
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 mkdir -p "$work/bin" "$work/tmp"
 
 # dpkg-query: installed unless named in $work/missing.

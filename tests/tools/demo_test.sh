@@ -6,16 +6,13 @@
 # process or shared-memory channel afterwards.
 #   demo_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 root=$1
 build=$2
-if ! command -v pd >/dev/null; then
-  [ "${CI:-}" = true ] && { echo "FAIL: pd is missing and CI=true"; exit 1; }
-  echo "skipped: pd is not installed"
-  exit 77
-fi
+need pd
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
+# Each failure names the latency of the run it belongs to.
 fail() { echo "FAIL ($latency): $*"; failures=$((failures + 1)); }
 
 # 256 frames is too little for Pd without a sound card, whose scheduler moves

@@ -6,16 +6,11 @@
 # open-ended run; without a display the refusal is one line.
 #   editor_test.sh KELBRA_HOST FAKE_EDITOR_PLUGIN KELBRA_PLUGIN
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 host=$1
 fake=$2
 kelbra=$3
-for tool in Xvfb xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing and CI=true"; exit 1; }
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+need Xvfb xdotool xwininfo
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -26,8 +21,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # -noreset: the polls below connect and leave; without it the server resets
 # after each and a client that connects meanwhile is refused.

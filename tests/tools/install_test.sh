@@ -7,13 +7,12 @@
 # name, and a patch finds them from Pd's own per-user folder.
 #   install_test.sh BUILD_DIR
 set -uo pipefail
+. "$(dirname "$0")/../support/shell_checks.sh"
 build=$1
 home=$(mktemp -d)
 # The prefix ~/.local puts the Pd folder exactly where Pd looks per user.
 prefix=$home/.local
 trap 'rm -rf "$home"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" || { echo "FAIL: cmake --install"; exit 1; }
 pddir=$prefix/lib/pd/extra/kelbra
